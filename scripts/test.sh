@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, and runs every test; prints ctest's summary.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+bash scripts/build.sh -DKORVANA_TESTS=ON -DKORVANA_BENCHMARKS=ON
+cd build
+ctest --output-on-failure --parallel "$(nproc)" --timeout 600
