@@ -11,7 +11,11 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth xdotool x11-utils imagemagick dbus dbus-x11 python3 python3-dbus python3-gi
   gir1.2-glib-2.0 fonts-dejavu-core
+  chromium
 )
+
+# Node.js runs the page tests; keep a newer one when the machine already has it.
+command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
 
 missing=()
 for p in "${packages[@]}"; do

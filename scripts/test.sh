@@ -3,6 +3,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+# Page tests keep their npm packages beside them, pinned by a lock file.
+for lock in tests/*/package-lock.json; do
+  [ -e "$lock" ] || continue
+  (cd "$(dirname "$lock")" && npm ci --silent --no-audit --no-fund)
+done
 bash scripts/build.sh -DKORVANA_TESTS=ON -DKORVANA_BENCHMARKS=ON
 cd build
 ctest --output-on-failure --parallel "$(nproc)" --timeout 600
