@@ -18,10 +18,17 @@ from korvana_e2e import FakeWorkspaceServer, HarnessError, Session, program_path
 
 HERE = Path(__file__).resolve().parent
 PROBE = HERE / "probe_window.py"
+WEB_PROBE = HERE / "probe_webview.py"
+TYPING_PAGE = """<!DOCTYPE html><html><head><title>Ready</title></head><body style="margin:0">
+<input style="position:absolute;width:100%;height:100%;box-sizing:border-box"
+       oninput="document.title = 'typed:' + this.value"></body></html>"""
 REPO_ROOT = HERE.parent.parent
 LONG_SLEEP = "600"
 GENEROUS_TIMEOUT = 30.0
 SHORT_WAIT = 1.0
+BUTTON_POINT = (150, 150)  # inside the probe window's button, which fills its lower part
+PAGE_POINT = (100, 100)  # inside the typing page's full-window input
+PRIVATE_MODE = 0o700
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 MARKER_VAR = "KORVANA_E2E_SESSION"
 
@@ -49,7 +56,7 @@ class SessionLifetimeTest(unittest.TestCase):
                 with self.subTest(name=name):
                     self.assertTrue(Path(env[name]).is_dir())
                     self.assertTrue(Path(env[name]).is_relative_to(root))
-            self.assertEqual(stat.S_IMODE(os.stat(env["XDG_RUNTIME_DIR"]).st_mode), 0o700)
+            self.assertEqual(stat.S_IMODE(os.stat(env["XDG_RUNTIME_DIR"]).st_mode), PRIVATE_MODE)
             self.assertNotIn("WAYLAND_DISPLAY", env)
             self.assertEqual(env["DISPLAY"], session.display)
             self.assertNotEqual(env["DISPLAY"], os.environ.get("DISPLAY"))
@@ -104,6 +111,18 @@ class SessionLifetimeTest(unittest.TestCase):
             with self.assertRaisesRegex(HarnessError, "still running"):
                 session.wait_exit(proc, SHORT_WAIT)
 
+    def test_missing_executable_is_reported_at_start(self):
+        with Session() as session:
+            with self.assertRaises(FileNotFoundError):
+                session.start(["/nonexistent/korvana-workspace"])
+
+    def test_window_timeout_names_programs_that_ended(self):
+        with Session() as session:
+            proc = session.start(["sh", "-c", "echo cannot-open-display >&2; exit 4"])
+            session.wait_exit(proc, GENEROUS_TIMEOUT)
+            with self.assertRaisesRegex(HarnessError, r"(?s)ended with 4.*cannot-open-display"):
+                session.wait_window(title="Never shown", timeout=SHORT_WAIT)
+
     def test_program_path_follows_the_environment(self):
         with mock.patch.dict(os.environ, {"KORVANA_PROGRAM": "/opt/x/korvana-workspace"}):
             self.assertEqual(program_path(), Path("/opt/x/korvana-workspace"))
@@ -141,7 +160,7 @@ class WindowDrivingTest(unittest.TestCase):
         self.assertEqual(self.session.window_title(wid), "Probe One")
         self.assertEqual(self.session.wait_window(pid=proc.pid), wid)
         self.assertIn(wid, self.session.list_windows(proc.pid))
-        self.assertEqual(self.session.wait_window(title=re.compile("^Probe O")), wid)
+        self.assertEqual(self.session.wait_window(title=re.compile(r"^Probe \w{3}$")), wid)
 
     def test_title_match_is_exact(self):
         self.start_probe("Exact Title")
@@ -171,7 +190,7 @@ class WindowDrivingTest(unittest.TestCase):
 
     def test_click_reaches_the_window(self):
         _, wid = self.start_probe("Probe Click")
-        self.session.click(wid, 150, 150)
+        self.session.click(wid, *BUTTON_POINT)
         self.session.wait_title(wid, "clicked")
 
     def test_close_delivers_a_delete_request_not_a_destroy(self):
@@ -191,6 +210,22 @@ class WindowDrivingTest(unittest.TestCase):
             with self.subTest(window=target):
                 path = self.session.screenshot(self.session.home / f"shot-{target}.png", target)
                 self.assertEqual(path.read_bytes()[:len(PNG_SIGNATURE)], PNG_SIGNATURE)
+
+
+class WebViewTest(unittest.TestCase):
+    """The pieces together: a WebKitGTK window in a session, loading from the fake server."""
+
+    def test_web_page_is_loaded_titled_and_typed_into(self):
+        with Session() as session, FakeWorkspaceServer() as server:
+            server.add_route("/typing", 200, {"Content-Type": "text/html"}, TYPING_PAGE)
+            proc = session.start([sys.executable, str(WEB_PROBE), server.url("/typing")])
+            wid = session.wait_window(title="Ready", pid=proc.pid, timeout=GENEROUS_TIMEOUT)
+            request = server.wait_request("/typing")
+            self.assertIn("WebKit", request.headers["user-agent"])
+            session.click(wid, *PAGE_POINT)
+            session.type_text(wid, "hi")
+            session.wait_title(wid, "typed:hi")
+            self.assertIsNone(proc.poll(), session.stdout(proc) + session.stderr(proc))
 
 
 def fetch(url: str, headers: dict | None = None, method: str = "GET"):

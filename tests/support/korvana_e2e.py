@@ -13,7 +13,9 @@ Session (context manager)
     session.config_dir(identifier)  XDG_CONFIG_HOME/identifier
     session.data_dir(identifier), session.cache_dir(identifier)
     session.machine_config_dir  the only XDG_CONFIG_DIRS entry (a temp folder, never /etc)
-    session.start(argv, **popen_kwargs) -> Popen   own process group; stdout/stderr to files
+    session.start(argv, **popen_kwargs) -> Popen   own process group; stdout/stderr to files;
+                                env defaults to session.env (change that dict before starting, or
+                                pass env=dict(session.env, NAME=value)); cwd is inherited
     session.stdout(proc), session.stderr(proc)     what it wrote so far
     session.wait_exit(proc, timeout) -> returncode
     session.wait_window(title=None, pid=None, timeout=30, visible=True) -> window id
@@ -25,6 +27,7 @@ Session (context manager)
     session.type_text(wid, text), session.key(wid, "Return")   focus the window, then XTEST keys
     session.close_window(wid)   delivers WM_DELETE_WINDOW, as a window manager's close button does
     session.screenshot(path, wid=None)
+    session.describe_windows(), session.describe_programs()   text for your own failure messages
 
 FakeWorkspaceServer (context manager)
     HTTP on 127.0.0.1, ephemeral port, served from a thread.
@@ -383,14 +386,17 @@ class Session:
         """Start argv with the session's env (unless env= is given), output captured to files."""
         if self._root is None:
             raise HarnessError("Session.start called outside the session's `with` block")
+        for captured in ("stdout", "stderr"):
+            if captured in popen_kwargs:
+                raise ValueError(f"{captured} is always captured; read it with session.{captured}()")
         argv = [os.fspath(a) for a in argv]
-        index = len(self._started)
-        base = f"{index:02d}-{Path(argv[0]).name}"
+        env = popen_kwargs.setdefault("env", self.env)
+        if shutil.which(argv[0], path=env.get("PATH")) is None:
+            raise FileNotFoundError(f"cannot start {argv[0]!r}: no such executable")
+        popen_kwargs.setdefault("stdin", subprocess.DEVNULL)
+        base = f"{len(self._started):02d}-{Path(argv[0]).name}"
         stdout_path = self._root / "logs" / f"{base}.stdout"
         stderr_path = self._root / "logs" / f"{base}.stderr"
-        popen_kwargs.setdefault("env", self.env)
-        popen_kwargs.setdefault("cwd", self.home)
-        popen_kwargs.setdefault("stdin", subprocess.DEVNULL)
         with open(stdout_path, "wb") as out, open(stderr_path, "wb") as err:
             proc = subprocess.Popen(_tied_to_this_thread(argv), stdout=out, stderr=err,
                                     start_new_session=True, **popen_kwargs)
@@ -419,6 +425,13 @@ class Session:
 
     def _stderr_tail(self, proc: subprocess.Popen) -> str:
         return self.stderr(proc)[-STDERR_TAIL_CHARS:]
+
+    def describe_programs(self) -> str:
+        """Programs this session started that have ended, with their status and stderr's end."""
+        ended = [started for started in self._started if started.proc.poll() is not None]
+        return "\n".join(
+            f"{' '.join(started.argv)} (pid {started.proc.pid}) ended with {started.proc.returncode}; "
+            f"stderr:\n{self._stderr_tail(started.proc)}" for started in ended) or "(none)"
 
     # -- X tools ---------------------------------------------------------------------------
 
@@ -449,6 +462,7 @@ class Session:
         return "\n".join(lines) if lines else "(no top-level windows)"
 
     def list_windows(self, pid: int, visible: bool = False) -> list[int]:
+        """Windows of pid; with visible=False this includes GTK's unmapped helper windows."""
         args = ["--onlyvisible"] if visible else []
         return self._search([*args, "--pid", str(pid)])
 
@@ -467,11 +481,11 @@ class Session:
             args += ["--pid", str(pid)]
         if title is None:
             return self._search(args)
-        pattern = title.pattern if isinstance(title, re.Pattern) else _posix_ere_escape(title)
         if pid is not None:
             args.insert(0, "--all")
-        found = self._search([*args, "--name", pattern])
-        # xdotool matches without regard to case and Python and POSIX patterns differ: confirm here.
+        # xdotool's --name is a case-blind POSIX pattern: narrow with it, then decide here.
+        narrowing = "" if isinstance(title, re.Pattern) else _posix_ere_escape(title)
+        found = self._search([*args, "--name", narrowing])
         return [wid for wid in found if self._title_matches(self._title_or_none(wid), title)]
 
     def _title_or_none(self, wid: int) -> str | None:
@@ -497,7 +511,8 @@ class Session:
         found = wait_until(
             lambda: self._matching_windows(title, pid, visible), timeout,
             lambda: (f"no {'visible ' if visible else ''}window with title={title!r} pid={pid}; "
-                     f"windows seen:\n{self.describe_windows()}"))
+                     f"windows seen:\n{self.describe_windows()}\n"
+                     f"programs ended:\n{self.describe_programs()}"))
         return found[0]
 
     def wait_title(self, wid: int, title: str | re.Pattern,
@@ -508,7 +523,9 @@ class Session:
             seen[0] = self._title_or_none(wid)
             return self._title_matches(seen[0], title)
 
-        wait_until(matches, timeout, lambda: f"window {wid} title is {seen[0]!r}, wanted {title!r}")
+        wait_until(matches, timeout,
+                   lambda: (f"window {wid} title is {seen[0]!r}, wanted {title!r}; "
+                            f"programs ended:\n{self.describe_programs()}"))
         return seen[0] or ""
 
     def map_state(self, wid: int) -> str:
