@@ -14,7 +14,7 @@ import urllib.request
 from unittest import mock
 from pathlib import Path
 
-from korvana_e2e import FakeWorkspaceServer, HarnessError, Session, program_path
+from korvana_e2e import FakeWorkspaceServer, HarnessError, Session, program_path, wait_until
 
 HERE = Path(__file__).resolve().parent
 PROBE = HERE / "probe_window.py"
@@ -81,7 +81,8 @@ class SessionLifetimeTest(unittest.TestCase):
             session.start(["sleep", LONG_SLEEP])
             # A grandchild that left our process group, as a daemonising program would.
             session.start(["sh", "-c", f"setsid sleep {LONG_SLEEP} & exec sleep {LONG_SLEEP}"])
-            self.assertTrue(processes_with_env(marker))
+            wait_until(lambda: len(session.processes("sleep")) == 3, GENEROUS_TIMEOUT,
+                       lambda: f"sleep processes: {session.processes('sleep')}")
         self.assertEqual(processes_with_env(marker), [])
         self.assertFalse(root.exists())
 
@@ -158,6 +159,7 @@ class WindowDrivingTest(unittest.TestCase):
         proc, wid = self.start_probe("Probe One")
         self.assertTrue(self.session.is_mapped(wid))
         self.assertEqual(self.session.window_title(wid), "Probe One")
+        self.assertEqual(self.session.window_pid(wid), proc.pid)
         self.assertEqual(self.session.wait_window(pid=proc.pid), wid)
         self.assertIn(wid, self.session.list_windows(proc.pid))
         self.assertEqual(self.session.wait_window(title=re.compile(r"^Probe \w{3}$")), wid)

@@ -23,6 +23,8 @@ Session (context manager)
     session.window_title(wid), session.wait_title(wid, title, timeout)
     session.window_exists(wid), session.is_mapped(wid), session.wait_mapped(wid, mapped, timeout)
     session.list_windows(pid, visible=False) -> [window id]
+    session.window_pid(wid)
+    session.processes(name=None) -> [pid]   live processes of this session, at any depth
     session.click(wid, x, y, button=1)   x, y relative to the window; real (XTEST) pointer events
     session.type_text(wid, text), session.key(wid, "Return")   focus the window, then XTEST keys
     session.close_window(wid)   delivers WM_DELETE_WINDOW, as a window manager's close button does
@@ -164,41 +166,50 @@ def _pids_with_marker(marker: bytes) -> list[int]:
     return found
 
 
-def _signal_quietly(pid: int, sig: int) -> None:
+def _signal_quietly(pid: int, sig: int, group: bool = False) -> None:
     try:
-        os.kill(pid, sig)
+        if group:
+            os.killpg(pid, sig)
+        else:
+            os.kill(pid, sig)
     except (ProcessLookupError, PermissionError):
         pass
 
 
+def _wait_gone(alive: Callable[[], bool]) -> None:
+    deadline = time.monotonic() + STOP_GRACE
+    while alive() and time.monotonic() < deadline:
+        time.sleep(POLL_INTERVAL)
+
+
 def _terminate_pids(pids: Iterable[int]) -> None:
+    """SIGTERM, a grace period, then SIGKILL for processes that are not our children."""
     pids = list(pids)
     for pid in pids:
         _signal_quietly(pid, signal.SIGTERM)
-    deadline = time.monotonic() + STOP_GRACE
-    while any(_process_alive(p) for p in pids) and time.monotonic() < deadline:
-        time.sleep(POLL_INTERVAL)
+    _wait_gone(lambda: any(_process_alive(p) for p in pids))
     for pid in pids:
         if _process_alive(pid):
             _signal_quietly(pid, signal.SIGKILL)
 
 
-def _stop_popen(proc: subprocess.Popen) -> None:
-    """SIGTERM the child's whole process group, then SIGKILL what is left; always reap."""
-    if proc.poll() is None:
-        try:
-            os.killpg(proc.pid, signal.SIGTERM)
-        except (ProcessLookupError, PermissionError):
-            pass
-        try:
-            proc.wait(STOP_GRACE)
-        except subprocess.TimeoutExpired:
-            pass
+def _stop_popens(procs: list[subprocess.Popen]) -> None:
+    """SIGTERM each child's whole process group, a grace period, then SIGKILL the groups; reap."""
+    for proc in procs:
+        if proc.poll() is None:
+            _signal_quietly(proc.pid, signal.SIGTERM, group=True)
+    _wait_gone(lambda: any(proc.poll() is None for proc in procs))
+    for proc in procs:
+        # Also after the leader has gone: members of its group may remain.
+        _signal_quietly(proc.pid, signal.SIGKILL, group=True)
+        proc.wait()
+
+
+def _executable_name(pid: int) -> str | None:
     try:
-        os.killpg(proc.pid, signal.SIGKILL)
-    except (ProcessLookupError, PermissionError):
-        pass
-    proc.wait()
+        return Path(os.readlink(f"/proc/{pid}/exe")).name
+    except OSError:
+        return None
 
 
 def _tied_to_this_thread(argv: list[str]) -> list[str]:
@@ -354,20 +365,27 @@ class Session:
 
     def close(self) -> None:
         """Stop everything this session started, then remove its folders. Safe to call twice."""
-        for started in reversed(self._started):
-            _stop_popen(started.proc)
+        _stop_popens([started.proc for started in self._started])
         self._started.clear()
-        if self._marker:
-            _terminate_pids(_pids_with_marker(self._marker.encode()))
-        for server in (self._bus, self._xvfb):
-            if server is not None:
-                _stop_popen(server)
+        # Programs may leave processes outside their group (a restarted copy, a daemon).
+        _terminate_pids(self.processes())
+        _stop_popens([server for server in (self._bus, self._xvfb) if server is not None])
         self._bus = self._xvfb = None
         if self._marker:
             _terminate_pids(_pids_with_marker(self._marker.encode()))
         if self._root is not None:
             shutil.rmtree(self._root, ignore_errors=True)
             self._root = None
+
+    def processes(self, name: str | None = None) -> list[int]:
+        """Live processes started in this session at any depth (a program restarted by itself too),
+        not the X server or the bus; with name, only those whose executable has that file name."""
+        if not self._marker:
+            return []
+        servers = {server.pid for server in (self._bus, self._xvfb) if server is not None}
+        pids = [pid for pid in _pids_with_marker(self._marker.encode())
+                if pid not in servers and _process_alive(pid)]
+        return pids if name is None else [pid for pid in pids if _executable_name(pid) == name]
 
     # -- folders ---------------------------------------------------------------------------
 
@@ -468,6 +486,10 @@ class Session:
 
     def window_exists(self, wid: int) -> bool:
         return self._run_tool(["xwininfo", "-id", str(wid)], check=False).returncode == 0
+
+    def window_pid(self, wid: int) -> int:
+        """The process that owns the window (its _NET_WM_PID)."""
+        return int(self._xdotool("getwindowpid", str(wid)).stdout.decode().strip())
 
     def window_title(self, wid: int) -> str:
         result = self._xdotool("getwindowname", str(wid))
@@ -638,8 +660,13 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             self.server.owner._untrack(self.connection)
 
     def _answer(self) -> None:
-        length = int(self.headers.get("Content-Length") or 0)
-        body = self.rfile.read(length) if length > 0 else b""
+        if "chunked" in self.headers.get("Transfer-Encoding", "").lower():
+            # Not read here: answer, then drop the connection rather than misread what follows.
+            self.close_connection = True
+            body = b""
+        else:
+            length = int(self.headers.get("Content-Length") or 0)
+            body = self.rfile.read(length) if length > 0 else b""
         self.server.owner._on_request(self, body)
 
     do_GET = do_POST = do_PUT = do_DELETE = do_PATCH = do_OPTIONS = do_HEAD = _answer
