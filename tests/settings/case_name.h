@@ -15,7 +15,8 @@ struct CaseName {
   }
 };
 
-// Prints a case by its name in failure messages instead of its bytes.
+// Prints a case by its name in failure messages instead of its bytes; a test file that declares
+// cases in an unnamed namespace brings it in with `using korvana::PrintTo;`.
 template <class Case>
   requires requires(const Case& c) { c.name; }
 void PrintTo(const Case& c, std::ostream* out) {

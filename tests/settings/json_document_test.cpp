@@ -10,6 +10,8 @@
 namespace korvana {
 namespace {
 
+using korvana::PrintTo;  // finds it for the cases declared here
+
 struct RepeatCase {
   std::string name;
   std::string text;

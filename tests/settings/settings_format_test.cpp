@@ -10,6 +10,8 @@
 namespace korvana {
 namespace {
 
+using korvana::PrintTo;  // finds it for the cases declared here
+
 Workspace workspace(std::string origin, std::optional<std::string> auth_host = std::nullopt,
                     std::optional<std::string> office_host = std::nullopt) {
   return Workspace{std::move(origin), std::move(auth_host), std::move(office_host)};

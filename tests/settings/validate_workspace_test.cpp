@@ -10,6 +10,8 @@
 namespace korvana {
 namespace {
 
+using korvana::PrintTo;  // finds it for the cases declared here
+
 const std::string kInvalidAddress(kInvalidAddressError);
 const std::string kHttpsRequired(kHttpsRequiredError);
 const std::string kInvalidHost(kInvalidHostError);

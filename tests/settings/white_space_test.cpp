@@ -9,6 +9,8 @@
 namespace korvana {
 namespace {
 
+using korvana::PrintTo;  // finds it for the cases declared here
+
 struct TrimCase {
   std::string name;
   std::string text;
