@@ -6,12 +6,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/app/app_handle.h"
 #include "platform/app/result.h"
 #include "platform/app/run_event.h"
 
 namespace platform {
 
-class AppHandle;
 
 // Every slot may be empty. `config` is the facility's entry of the context's plugin
 // configuration, or null when the context has none.
