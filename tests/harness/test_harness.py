@@ -1,6 +1,8 @@
 """Self-test of the end-to-end harness: sessions clean up, input reaches windows, the fake server behaves."""
 
+import contextlib
 import http.client
+import io
 import json
 import os
 import re
@@ -86,18 +88,28 @@ class SessionLifetimeTest(unittest.TestCase):
         self.assertEqual(processes_with_env(marker), [])
         self.assertFalse(root.exists())
 
-    def test_cleanup_also_runs_when_the_test_body_fails(self):
+    def test_failure_reports_program_output_then_cleans_up(self):
         class Failure(Exception):
             pass
 
-        with self.assertRaises(Failure):
+        report = io.StringIO()
+        with self.assertRaises(Failure), contextlib.redirect_stderr(report):
             with Session() as session:
                 root = Path(session.home).parent
                 marker = f"{MARKER_VAR}={session.env[MARKER_VAR]}"
-                session.start(["sleep", LONG_SLEEP])
+                proc = session.start(["sh", "-c", f"echo diagnostic-line >&2; exec sleep {LONG_SLEEP}"])
+                wait_until(lambda: "diagnostic-line" in session.stderr(proc),
+                           GENEROUS_TIMEOUT, "the program's stderr")
                 raise Failure()
+        self.assertIn("diagnostic-line", report.getvalue())
         self.assertEqual(processes_with_env(marker), [])
         self.assertFalse(root.exists())
+
+    def test_refused_machine_config_cannot_be_written_even_by_root(self):
+        with Session() as session:
+            session.refuse_machine_config()
+            proc = session.start(["sh", "-c", 'mkdir -p "$XDG_CONFIG_DIRS/autostart"'])
+            self.assertNotEqual(session.wait_exit(proc, GENEROUS_TIMEOUT), 0)
 
     def test_output_is_captured_and_exit_code_returned(self):
         with Session() as session:

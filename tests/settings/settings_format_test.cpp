@@ -195,6 +195,13 @@ TEST(WritingSettings, EscapesOnlyWhatJsonRequires) {
             "}");
 }
 
+TEST(WritingSettings, InvalidUtf8BecomesReplacementCharacters) {
+  const std::string text = format_settings_text(Settings{true, workspace("a\xFF\xC3")});
+  const auto read = parse_settings_text(text);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->workspace->origin, "a\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
 class RoundTrip : public testing::TestWithParam<std::string> {};
 
 TEST_P(RoundTrip, ReadsBackTheSameValues) {

@@ -7,16 +7,19 @@ Session (context manager)
     activatable services, and a fresh temporary home; stops every process it started (and any
     process they left behind) and removes the temporary folders on exit, also when a test fails.
 
-    session.env                 minimal environment for subprocesses (DISPLAY, DBUS_SESSION_BUS_ADDRESS,
-                                HOME, XDG_* folders, GDK_BACKEND=x11, ...); copy it to change it
+    session.env                 minimal environment for programs (DISPLAY, DBUS_SESSION_BUS_ADDRESS,
+                                HOME, XDG_* folders, LANG=C.UTF-8, GDK_BACKEND=x11, NO_AT_BRIDGE=1,
+                                WEBKIT_DISABLE_COMPOSITING_MODE=1, LIBGL_ALWAYS_SOFTWARE=1, ...)
     session.home, .display, .bus_address
     session.config_dir(identifier)  XDG_CONFIG_HOME/identifier
     session.data_dir(identifier), session.cache_dir(identifier)
     session.machine_config_dir  the only XDG_CONFIG_DIRS entry (a temp folder, never /etc)
+    session.refuse_machine_config()  writes below machine_config_dir fail from then on, even as root
     session.start(argv, **popen_kwargs) -> Popen   own process group; stdout/stderr to files;
                                 env defaults to session.env (change that dict before starting, or
                                 pass env=dict(session.env, NAME=value)); cwd is inherited
-    session.stdout(proc), session.stderr(proc)     what it wrote so far
+    session.stdout(proc), session.stderr(proc)     what it wrote so far (gone after the session;
+                                when the `with` block fails, each program's stderr is printed)
     session.wait_exit(proc, timeout) -> returncode
     session.wait_window(title=None, pid=None, timeout=30, visible=True) -> window id
         title: exact text, or a compiled re.Pattern (searched)
@@ -273,8 +276,17 @@ class Session:
             raise
         return self
 
-    def __exit__(self, *exc_info: object) -> None:
+    def __exit__(self, exc_type: type | None, *_: object) -> None:
+        if exc_type is not None:
+            self._report_programs()
         self.close()
+
+    def _report_programs(self) -> None:
+        # The logs go with the temp folder: show them while a failure is being reported.
+        for started in self._started:
+            state = "running" if started.proc.poll() is None else f"ended with {started.proc.returncode}"
+            print(f"--- {' '.join(started.argv)} (pid {started.proc.pid}) {state}; stderr:\n"
+                  f"{self._stderr_tail(started.proc)}", file=sys.stderr)
 
     def _set_up(self) -> None:
         self._root = Path(tempfile.mkdtemp(prefix="korvana-e2e-"))
@@ -397,6 +409,12 @@ class Session:
 
     def cache_dir(self, identifier: str) -> Path:
         return Path(self.env["XDG_CACHE_HOME"]) / identifier
+
+    def refuse_machine_config(self) -> None:
+        """Make writes under the machine-scope config dir fail, also for root (who ignores modes):
+        the folder becomes a regular file, so creating anything below it fails with ENOTDIR."""
+        shutil.rmtree(self.machine_config_dir)
+        self.machine_config_dir.write_bytes(b"")
 
     # -- programs --------------------------------------------------------------------------
 
@@ -605,6 +623,7 @@ class Session:
 WORKSPACE_INFO_PATH = "/api/workspace-info"
 DEFAULT_PAGE_TITLE = "Workspace"
 HANDLER_IDLE_TIMEOUT = 60.0
+SERVER_POLL_INTERVAL = 0.05  # how soon stop() is noticed by the serving thread
 PAGE_TEMPLATE = """<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>{title}</title></head>
 <body><h1>{title}</h1><p>Fake workspace page.</p></body></html>
@@ -726,8 +745,9 @@ class FakeWorkspaceServer:
         self._stopping.clear()
         self._httpd = _HttpServer(("127.0.0.1", self.port), self)
         self.port = self._httpd.server_address[1]
-        self._thread = threading.Thread(target=self._httpd.serve_forever, name="fake-workspace",
-                                        daemon=True)
+        self._thread = threading.Thread(target=self._httpd.serve_forever,
+                                        kwargs={"poll_interval": SERVER_POLL_INTERVAL},
+                                        name="fake-workspace", daemon=True)
         self._thread.start()
 
     def stop(self) -> None:
