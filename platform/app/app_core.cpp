@@ -193,6 +193,13 @@ PermissionAnswer AppCore::on_permission_request(std::string_view label, Permissi
   return handler(Window(this, std::string(label)), kind);
 }
 
+Result<void> AppCore::add_runtime_capability(const acl::RuntimeCapability& capability) {
+  if (!parts_.access_control) {
+    return std::unexpected(std::string("the application has no access tables"));
+  }
+  return parts_.access_control->add_runtime_capability(capability);
+}
+
 AssetResponse AppCore::on_asset_request(std::string_view path) {
   return parts_.asset_handler(path);
 }

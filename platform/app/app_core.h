@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/acl/access_control.h"
 #include "platform/app/app_handle.h"
 #include "platform/app/context.h"
 #include "platform/app/facility.h"
@@ -28,6 +29,7 @@ struct AppParts {
   SetupHook setup;
   std::vector<WindowEventHandler> window_event_handlers;
   AssetHandler asset_handler;
+  std::unique_ptr<acl::AccessControl> access_control;  // none: no page call is admitted
 };
 
 class AppCore final : public RuntimeHost {
@@ -43,6 +45,7 @@ class AppCore final : public RuntimeHost {
   [[nodiscard]] bool dispatch(Invoke& invoke);
 
   [[nodiscard]] Result<Window> build_window(const WindowBuilder& builder);
+  [[nodiscard]] Result<void> add_runtime_capability(const acl::RuntimeCapability& capability);
   [[nodiscard]] bool has_window(std::string_view label) const;
   [[nodiscard]] std::vector<std::string> window_labels() const;
 

@@ -12,6 +12,10 @@ Result<Window> AppHandle::build_window(const WindowBuilder& builder) const {
   return core_->build_window(builder);
 }
 
+Result<void> AppHandle::add_runtime_capability(const acl::RuntimeCapability& capability) const {
+  return core_->add_runtime_capability(capability);
+}
+
 std::optional<Window> AppHandle::get_window(const std::string& label) const {
   if (!core_->has_window(label)) {
     return std::nullopt;

@@ -1,0 +1,18 @@
+#include "src/commands/get_launch.h"
+
+#include <optional>
+#include <utility>
+
+#include "src/app/app_state.h"
+
+namespace korvana {
+
+LaunchInfo take_launch(const platform::AppHandle& app) {
+  AppState& state = app.state<AppState>();
+  LaunchInfo launch = std::exchange(*state.launch.lock(), LaunchInfo{});
+  std::optional<Workspace> saved = state.settings.lock()->workspace;
+  launch.workspace = std::move(saved);
+  return launch;
+}
+
+}  // namespace korvana

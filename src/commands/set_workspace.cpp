@@ -1,0 +1,84 @@
+#include "src/commands/set_workspace.h"
+
+#include <optional>
+#include <string_view>
+
+#include "src/app/app_state.h"
+#include "src/app/lifecycle.h"
+#include "src/commands/command_names.h"
+#include "src/settings/settings_store.h"
+#include "src/setup/config_folder.h"
+#include "src/workspace/validate_workspace.h"
+
+namespace korvana {
+
+namespace {
+
+constexpr std::string_view kOriginKey = "origin";
+constexpr std::string_view kAuthHostKey = "authHost";
+constexpr std::string_view kOfficeHostKey = "officeHost";
+
+struct WorkspaceArgs {
+  std::string origin;
+  std::optional<std::string> auth_host;
+  std::optional<std::string> office_host;
+};
+
+std::expected<WorkspaceArgs, std::string> read_args(const platform::ipc::Body& args) {
+  namespace ipc = platform::ipc;
+  auto origin = ipc::read_required<std::string>(args, kSetWorkspaceCommand, kOriginKey);
+  if (!origin) {
+    return std::unexpected(origin.error());
+  }
+  auto auth_host = ipc::read_optional<std::string>(args, kSetWorkspaceCommand, kAuthHostKey);
+  if (!auth_host) {
+    return std::unexpected(auth_host.error());
+  }
+  auto office_host = ipc::read_optional<std::string>(args, kSetWorkspaceCommand, kOfficeHostKey);
+  if (!office_host) {
+    return std::unexpected(office_host.error());
+  }
+  return WorkspaceArgs{std::move(*origin), std::move(*auth_host), std::move(*office_host)};
+}
+
+std::optional<std::string_view> view_of(const std::optional<std::string>& text) {
+  if (!text) {
+    return std::nullopt;
+  }
+  return std::string_view(*text);
+}
+
+}  // namespace
+
+std::expected<bool, std::string> set_workspace(const platform::AppHandle& app,
+                                               const platform::ipc::Body& args) {
+  auto read = read_args(args);
+  if (!read) {
+    return std::unexpected(read.error());
+  }
+  auto workspace =
+      validate_workspace(read->origin, view_of(read->auth_host), view_of(read->office_host));
+  if (!workspace) {
+    return std::unexpected(workspace.error());
+  }
+
+  AppState& state = app.state<AppState>();
+  {
+    auto settings = state.settings.lock();
+    settings->workspace = *workspace;
+    // Written while the lock is held, so two writers never interleave their files.
+    save_settings(config_folder(app), *settings);
+  }
+  bool same = false;
+  {
+    auto active = state.active_workspace.lock();
+    same = active->has_value() && **active == *workspace;
+  }
+  if (same) {
+    return false;
+  }
+  restart_app(app);
+  return true;
+}
+
+}  // namespace korvana

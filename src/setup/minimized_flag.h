@@ -1,0 +1,15 @@
+// The switch that starts the program with its window hidden.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvana {
+
+inline constexpr std::string_view kMinimizedFlag = "--minimized";
+
+// True when any argument, the program path included, is exactly "--minimized".
+[[nodiscard]] bool has_minimized_flag(const std::vector<std::string>& arguments);
+
+}  // namespace korvana

@@ -1,0 +1,64 @@
+#include "src/setup/setup_app.h"
+
+#include <string>
+
+#include "manifest/capabilities.h"
+#include "src/app/app_state.h"
+#include "src/app/lifecycle.h"
+#include "src/settings/settings_store.h"
+#include "src/setup/config_folder.h"
+#include "src/setup/minimized_flag.h"
+#include "src/window/workspace_window.h"
+#include "src/workspace/validate_workspace.h"
+
+namespace korvana {
+
+namespace {
+
+std::optional<std::string_view> view_of(const std::optional<std::string>& text) {
+  if (!text) {
+    return std::nullopt;
+  }
+  return std::string_view(*text);
+}
+
+}  // namespace
+
+std::optional<Workspace> revalidate_workspace(const std::optional<Workspace>& saved) {
+  if (!saved) {
+    return std::nullopt;
+  }
+  auto valid = validate_workspace(saved->origin, view_of(saved->authHost), view_of(saved->officeHost));
+  if (!valid) {
+    return std::nullopt;
+  }
+  return std::move(*valid);
+}
+
+platform::Result<void> setup_app(platform::AppHandle app) {
+  const Settings loaded = load_settings(config_folder(app));
+  const std::optional<Workspace> workspace = revalidate_workspace(loaded.workspace);
+  AppState& state = app.state<AppState>();
+
+  if (workspace) {
+    if (auto added = app.add_runtime_capability(remote_workspace_capability(workspace->origin));
+        !added) {
+      return std::unexpected(added.error());
+    }
+  }
+
+  *state.active_workspace.lock() = workspace;
+  *state.settings.lock() = Settings{.closeToTray = loaded.closeToTray, .workspace = workspace};
+
+  auto window = app.build_window(build_workspace_window(
+      app, std::string(kMainLabel), platform::AppPath{std::string(kLauncherPage)}));
+  if (!window) {
+    return std::unexpected(window.error());
+  }
+  if (has_minimized_flag(app.arguments())) {
+    (void)window->hide();  // a window that stays visible is only a lost convenience
+  }
+  return {};
+}
+
+}  // namespace korvana

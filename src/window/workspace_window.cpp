@@ -1,0 +1,50 @@
+#include "src/window/workspace_window.h"
+
+#include <optional>
+#include <utility>
+
+#include "src/app/app_state.h"
+#include "src/app/lifecycle.h"
+#include "src/window/origin_script.h"
+#include "src/window/page_load.h"
+#include "src/window/permissions.h"
+
+namespace korvana {
+
+namespace {
+
+std::optional<std::string> active_origin(AppState& state) {
+  auto active = state.active_workspace.lock();
+  if (!active->has_value()) {
+    return std::nullopt;
+  }
+  return (*active)->origin;
+}
+
+}  // namespace
+
+platform::WindowBuilder build_workspace_window(const platform::AppHandle& app, std::string label,
+                                               platform::WebviewUrl url) {
+  const std::optional<std::string> origin = active_origin(app.state<AppState>());
+  const bool is_main = is_main_label(label);
+
+  platform::WindowBuilder builder(std::move(label), std::move(url));
+  builder.title(std::string(kProductName))
+      .inner_size(kWorkspaceInnerWidth, kWorkspaceInnerHeight)
+      .min_inner_size(kWorkspaceMinInnerWidth, kWorkspaceMinInnerHeight);
+  if (origin) {
+    builder.initialization_script(shim_script_for(*origin));
+  }
+  // Navigation, new-window and title handlers stay empty until their rules are built.
+  builder
+      .on_page_load([app, is_main](platform::Window /*window*/, const platform::PageLoad& load) {
+        on_page_load(app, is_main, load);
+      })
+      .on_permission_request([app, is_main](platform::Window /*window*/,
+                                            platform::PermissionKind kind) {
+        return on_permission_request(app, is_main, kind);
+      });
+  return builder;
+}
+
+}  // namespace korvana
