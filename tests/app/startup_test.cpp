@@ -1,5 +1,5 @@
-// The system's start-up wiring: facility order, managed state, labels and the placeholder
-// setup hook, run on the in-memory runtime.
+// The system's start-up wiring: facility order, managed state, labels and the setup
+// hook, run on the in-memory runtime.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -66,13 +66,13 @@ TEST(StartupTest, IsMainLabelMatchesMainExactly) {
   }
 }
 
-TEST(StartupTest, RunAppOpensMainOnABlankPageWithTheProductTitleAndEndsWithZeroWhenClosed) {
+TEST(StartupTest, RunAppOpensMainOnTheLauncherPageWithTheProductTitleAndEndsWithZeroWhenClosed) {
   auto control = std::make_shared<TestControl>();
   control->steps.emplace_back([](TestControl& c) {
     ASSERT_TRUE(c.windows.contains("main"));
     const auto& main = c.windows.at("main");
     EXPECT_EQ(main.title, "Korvana Workspace");
-    EXPECT_EQ(main.url, "about:blank");
+    EXPECT_EQ(main.url, "korvana-app://localhost/index.html");
     EXPECT_TRUE(main.visible);
     EXPECT_EQ(main.options.inner_size, (platform::LogicalSize{1280, 820}));
     EXPECT_EQ(main.options.min_inner_size, (platform::LogicalSize{400, 500}));
