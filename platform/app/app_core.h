@@ -52,6 +52,10 @@ class AppCore final : public RuntimeHost {
   [[nodiscard]] Runtime& runtime() { return *parts_.runtime; }
   [[nodiscard]] const Context& context() const { return parts_.context; }
   [[nodiscard]] const StateStore& states() const { return parts_.states; }
+  // The tables page calls are checked against; none when the application was built without.
+  [[nodiscard]] const acl::AccessControl* access_control() const {
+    return parts_.access_control.get();
+  }
   [[nodiscard]] AppHandle handle() { return AppHandle(this); }
 
   // RuntimeHost

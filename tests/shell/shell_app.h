@@ -1,0 +1,157 @@
+// A shell on the in-memory runtime with its own temporary home, built as run_app builds it
+// (managed state, access tables, setup hook, dispatcher) but without the facilities.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "manifest/capabilities.h"
+#include "manifest/permissions.h"
+#include "platform/acl/access_control.h"
+#include "platform/app/app.h"
+#include "platform/app/app_core.h"
+#include "platform/app/asset.h"
+#include "platform/testing/test_runtime.h"
+#include "src/app/app_state.h"
+#include "src/commands/dispatch_command.h"
+#include "src/setup/setup_app.h"
+
+namespace shell_test {
+
+inline constexpr const char* kIdentifier = "com.example.shelltest";
+inline constexpr const char* kProgram = "/usr/bin/korvana-workspace";
+
+// An answer a page would receive.
+struct Answer {
+  bool ok = false;
+  nlohmann::json value;
+};
+
+inline std::unique_ptr<platform::acl::AccessControl> program_access_control() {
+  auto table = korvana::static_access_table();
+  EXPECT_TRUE(table.has_value());
+  return std::make_unique<platform::acl::AccessControl>(
+      korvana::permission_manifests(), table.value_or(platform::acl::AccessTable{}),
+      platform::acl::LocalOrigin{.scheme = std::string(platform::kAssetScheme),
+                                 .host = std::string(platform::kAssetHost)});
+}
+
+// Tables that know no permission, so adding any capability fails.
+inline std::unique_ptr<platform::acl::AccessControl> empty_access_control() {
+  return std::make_unique<platform::acl::AccessControl>(
+      platform::acl::ManifestTable{}, platform::acl::AccessTable{},
+      platform::acl::LocalOrigin{.scheme = std::string(platform::kAssetScheme),
+                                 .host = std::string(platform::kAssetHost)});
+}
+
+class ShellApp {
+ public:
+  explicit ShellApp(std::vector<std::string> arguments = {kProgram},
+                    std::unique_ptr<platform::acl::AccessControl> access = program_access_control())
+      : control_(std::make_shared<platform::testing::TestControl>()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "korvana-shell-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      ADD_FAILURE() << "no temporary folder";
+    }
+    home_ = pattern;
+    control_->arguments = std::move(arguments);
+    control_->folders = {home_ / "config", home_ / "data", home_ / "cache"};
+
+    platform::AppBuilder builder;
+    builder.manage<korvana::AppState>();
+    builder.set_access_control(std::move(access))
+        .set_command_dispatcher(korvana::dispatch_command)
+        .set_setup(korvana::setup_app);
+    platform::Context context;
+    context.identifier = kIdentifier;
+    auto app = std::move(builder).build(std::move(context),
+                                        std::make_unique<platform::testing::TestRuntime>(control_));
+    if (!app) {
+      ADD_FAILURE() << "build failed: " << app.error();
+    } else {
+      app_.emplace(std::move(*app));
+    }
+  }
+  ~ShellApp() {
+    std::error_code ignored;
+    std::filesystem::remove_all(home_, ignored);
+  }
+  ShellApp(const ShellApp&) = delete;
+  ShellApp& operator=(const ShellApp&) = delete;
+
+  [[nodiscard]] platform::AppHandle handle() const { return app_->handle(); }
+  [[nodiscard]] korvana::AppState& state() const { return handle().state<korvana::AppState>(); }
+  [[nodiscard]] platform::testing::TestControl& control() const { return *control_; }
+  [[nodiscard]] std::filesystem::path settings_file() const {
+    return home_ / "config" / kIdentifier / "settings.json";
+  }
+
+  void write_settings(const std::string& text) const {
+    std::filesystem::create_directories(settings_file().parent_path());
+    std::ofstream(settings_file(), std::ios::binary) << text;
+  }
+  [[nodiscard]] std::optional<std::string> read_settings() const {
+    std::ifstream file(settings_file(), std::ios::binary);
+    if (!file) {
+      return std::nullopt;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+  }
+
+  // Sets the state as a setup hook with `workspace` active and saved would.
+  void activate(const std::optional<korvana::Workspace>& workspace) const {
+    *state().active_workspace.lock() = workspace;
+    state().settings.lock()->workspace = workspace;
+  }
+
+  // Calls the dispatcher as the page bridge does; none when it did not handle the call.
+  [[nodiscard]] std::optional<Answer> call(const std::string& command, platform::InvokeBody body,
+                                           const std::string& window = "main") const {
+    std::optional<Answer> answer;
+    platform::Invoke invoke{
+        .command = command,
+        .body = std::move(body),
+        .window_label = window,
+        .webview_label = window,
+        .responder = platform::Responder([&answer](bool ok, nlohmann::json value) {
+          answer = Answer{ok, std::move(value)};
+        }),
+    };
+    const bool handled = handle().core()->dispatch(invoke);
+    if (!handled) {
+      EXPECT_FALSE(answer.has_value()) << "an unhandled call was answered";
+      return std::nullopt;
+    }
+    EXPECT_TRUE(answer.has_value()) << "a handled call was not answered";
+    return answer;
+  }
+
+  // Whether the access tables admit `command` from a page at `url` in `window`.
+  [[nodiscard]] bool admits(std::string_view command, std::string_view window,
+                            std::string_view url) const {
+    const auto* access = handle().core()->access_control();
+    return access != nullptr &&
+           access->check({.command = command, .window_label = window, .webview_label = window,
+                          .url = url})
+               .has_value();
+  }
+
+ private:
+  std::filesystem::path home_;
+  std::shared_ptr<platform::testing::TestControl> control_;
+  std::optional<platform::App> app_;
+};
+
+}  // namespace shell_test
