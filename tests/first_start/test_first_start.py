@@ -1,0 +1,149 @@
+"""A first start end to end, as a person at the desktop sees it: the setup screen, the saved
+workspace, the restart into it, the offline screen and a hidden start."""
+
+from __future__ import annotations
+
+import os
+import subprocess
+import tempfile
+import unittest
+from pathlib import Path
+
+from korvana_e2e import FakeWorkspaceServer, HarnessError, Session, program_path, wait_until
+
+PRODUCT_NAME = "Korvana Workspace"
+PROGRAM_NAME = "korvana-workspace"
+IDENTIFIER = "com.korvana.workspace"
+WORKSPACE_INFO_PATH = "/api/workspace-info"
+MINIMIZED = "--minimized"
+# An argument the program ignores (not a link of its scheme); a restart must pass it on.
+PLAIN_ARGUMENT = "plain-argument"
+WINDOW_TIMEOUT = 60.0
+LOAD_TIMEOUT = 60.0
+EXIT_TIMEOUT = 30.0
+# How long one attempt to type the address waits for the probe before typing again.
+PROBE_WAIT = 4.0
+# The Retry button of the offline screen in the 1280 x 820 window, relative to the window: a
+# dark button on a light page, so the area is dark exactly while the offline screen shows.
+RETRY_BUTTON_AREA = (515, 485, 60, 24)  # x, y, width, height
+RETRY_BUTTON_CENTRE = (545, 497)
+DARK_MEAN = 0.5  # mean grey level (0 black, 1 white) below which the area counts as dark
+
+
+def settings_text(origin: str) -> str:
+    """The exact bytes of "settings.json" for a workspace without extra hosts."""
+    return ('{\n  "closeToTray": true,\n  "workspace": {\n    "origin": "' + origin + '",\n'
+            '    "authHost": null,\n    "officeHost": null\n  }\n}')
+
+
+def page_requests(server: FakeWorkspaceServer, since: int = 0) -> list:
+    """Requests for the workspace page itself (not the probe) from index `since` on."""
+    return [r for r in server.requests[since:] if r.method == "GET" and r.path.split("?")[0] == "/"]
+
+
+def command_line(pid: int) -> list[str]:
+    return Path(f"/proc/{pid}/cmdline").read_bytes().decode().split("\0")[:-1]
+
+
+def mean_grey(image: Path, area: tuple[int, int, int, int]) -> float:
+    x, y, width, height = area
+    result = subprocess.run(
+        ["convert", os.fspath(image), "-crop", f"{width}x{height}+{x}+{y}", "-colorspace", "Gray",
+         "-format", "%[fx:mean]", "info:"],
+        check=True, capture_output=True, text=True)
+    return float(result.stdout)
+
+
+def screenshot_dir() -> Path:
+    configured = os.environ.get("KORVANA_SCREENSHOT_DIR")
+    return Path(configured) if configured else Path(tempfile.gettempdir())
+
+
+class FirstStartTest(unittest.TestCase):
+    def settings_file(self, session: Session) -> Path:
+        return session.config_dir(IDENTIFIER) / "settings.json"
+
+    def save_workspace(self, session: Session, origin: str) -> None:
+        folder = session.config_dir(IDENTIFIER)
+        folder.mkdir(parents=True, exist_ok=True)
+        self.settings_file(session).write_text(settings_text(origin))
+
+    def wait_workspace_page(self, session: Session, server: FakeWorkspaceServer,
+                            since: int = 0) -> None:
+        wait_until(lambda: page_requests(server, since), LOAD_TIMEOUT,
+                   lambda: (f"the workspace page was not requested; requests: "
+                            f"{[(r.method, r.path) for r in server.requests]}\n"
+                            f"{session.describe_programs()}"))
+
+    def test_address_typed_on_the_setup_screen_is_saved_and_the_restart_opens_it(self) -> None:
+        with Session() as session, FakeWorkspaceServer() as server:
+            first = session.start([program_path(), PLAIN_ARGUMENT])
+            wid = session.wait_window(title=PRODUCT_NAME, pid=first.pid, timeout=WINDOW_TIMEOUT)
+            self.assertFalse(self.settings_file(session).exists())
+
+            # The setup screen focuses its address field once the page has asked for the
+            # launch record; typing before that would go nowhere, so retype until it is heard.
+            def typed_and_probed() -> bool:
+                session.type_text(wid, server.origin)
+                session.key(wid, "Return")
+                try:
+                    server.wait_request(WORKSPACE_INFO_PATH, timeout=PROBE_WAIT)
+                except HarnessError:  # not yet: the page was still starting
+                    session.key(wid, "ctrl+a")
+                    session.key(wid, "BackSpace")
+                    return False
+                return True
+
+            wait_until(typed_and_probed, LOAD_TIMEOUT,
+                       lambda: f"the probe never came\n{session.describe_programs()}")
+
+            self.assertEqual(session.wait_exit(first, timeout=EXIT_TIMEOUT), 0,
+                             session.stderr(first))
+            self.assertEqual(self.settings_file(session).read_text(), settings_text(server.origin))
+
+            # The restarted program: a new process with the same arguments, on the workspace.
+            restarted = wait_until(lambda: session.processes(PROGRAM_NAME), WINDOW_TIMEOUT,
+                                   lambda: f"no restarted program\n{session.describe_programs()}")
+            self.assertEqual(len(restarted), 1)
+            self.assertNotEqual(restarted[0], first.pid)
+            self.assertEqual(command_line(restarted[0])[1:], [PLAIN_ARGUMENT])
+            self.wait_workspace_page(session, server)
+            session.wait_window(title=PRODUCT_NAME, pid=restarted[0], timeout=WINDOW_TIMEOUT)
+            self.assertEqual(self.settings_file(session).read_text(), settings_text(server.origin))
+
+    def test_offline_screen_then_retry_opens_the_workspace(self) -> None:
+        with Session() as session, FakeWorkspaceServer() as server:
+            self.save_workspace(session, server.origin)
+            server.stop()
+            proc = session.start([program_path()])
+            wid = session.wait_window(title=PRODUCT_NAME, pid=proc.pid, timeout=WINDOW_TIMEOUT)
+            shot = screenshot_dir() / "offline.png"
+
+            def offline_screen_shown() -> bool:
+                session.screenshot(shot, wid)
+                return mean_grey(shot, RETRY_BUTTON_AREA) < DARK_MEAN
+
+            wait_until(offline_screen_shown, LOAD_TIMEOUT,
+                       lambda: f"no offline screen (last screenshot {shot})\n"
+                               f"{session.describe_programs()}")
+            self.assertEqual(server.requests, [])
+
+            server.start()
+            session.click(wid, *RETRY_BUTTON_CENTRE)
+            self.wait_workspace_page(session, server)
+            self.assertIsNone(proc.poll(), session.stderr(proc))
+
+    def test_minimized_start_keeps_the_window_unmapped_while_the_workspace_loads(self) -> None:
+        with Session() as session, FakeWorkspaceServer() as server:
+            self.save_workspace(session, server.origin)
+            proc = session.start([program_path(), MINIMIZED])
+            wid = session.wait_window(title=PRODUCT_NAME, pid=proc.pid, timeout=WINDOW_TIMEOUT,
+                                      visible=False)
+            self.wait_workspace_page(session, server)
+            self.assertFalse(session.is_mapped(wid))
+            self.assertIsNone(proc.poll(), session.stderr(proc))
+            self.assertEqual(self.settings_file(session).read_text(), settings_text(server.origin))
+
+
+if __name__ == "__main__":
+    unittest.main()
