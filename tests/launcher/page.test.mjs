@@ -591,7 +591,14 @@ describe('style', () => {
       await waitForScreen(page, 'setup');
       const layout = await page.evaluate(() => ({
         selectors: [...document.styleSheets[0].cssRules].map((rule) => rule.selectorText ?? rule.conditionText),
-        cancelDisplay: getComputedStyle(document.getElementById('cancel')).display,
+        hiddenDisplays: ['#cancel', 'form', '.row', 'main'].map((selector) => {
+          const element = document.querySelector(selector);
+          const wasHidden = element.hidden;
+          element.hidden = true;
+          const display = getComputedStyle(element).display;
+          element.hidden = wasHidden;
+          return display;
+        }),
         errorHeight: document.getElementById('error').getBoundingClientRect().height,
         mainWidth: document.querySelector('main').getBoundingClientRect().width,
       }));
@@ -600,7 +607,7 @@ describe('style', () => {
         'form', 'label', 'input', '.row', 'button', 'button.ghost', 'button:disabled', '.err',
         '[hidden]',
       ]);
-      assert.equal(layout.cancelDisplay, 'none');
+      assert.deepEqual(layout.hiddenDisplays, ['none', 'none', 'none', 'none']);
       assert.equal(layout.errorHeight, 13 * 1.5, 'an empty error line keeps one line of height');
       assert.equal(layout.mainWidth, 380);
     });
