@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/settings/case_name.h"
-
 #include <string>
+
+#include "tests/settings/case_name.h"
 
 namespace korvana {
 namespace {
