@@ -1,4 +1,4 @@
-"""Self-test of the end-to-end harness: sessions clean up, input reaches windows, the fake server behaves."""
+"""Self-test of the end-to-end harness: sessions clean up, input reaches windows, the server behaves."""
 
 import contextlib
 import http.client

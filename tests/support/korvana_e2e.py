@@ -660,6 +660,13 @@ class WorkspaceInfoConfig:
         return json.dumps(info).encode()
 
 
+def _shutdown_quietly(connection: socket.socket) -> None:
+    try:
+        connection.shutdown(socket.SHUT_RDWR)
+    except OSError:
+        pass
+
+
 class _Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     timeout = HANDLER_IDLE_TIMEOUT
@@ -760,10 +767,7 @@ class FakeWorkspaceServer:
         with self._lock:
             connections = list(self._connections)
         for connection in connections:
-            try:
-                connection.shutdown(socket.SHUT_RDWR)
-            except OSError:
-                pass
+            _shutdown_quietly(connection)
         if self._thread is not None:
             self._thread.join()
         self._httpd = None
@@ -820,6 +824,9 @@ class FakeWorkspaceServer:
     def _track(self, connection: socket.socket) -> None:
         with self._lock:
             self._connections.add(connection)
+            # Accepted just before stop() but set up after it took its list: drop it here.
+            if self._stopping.is_set():
+                _shutdown_quietly(connection)
 
     def _untrack(self, connection: socket.socket) -> None:
         with self._lock:
