@@ -13,8 +13,8 @@ import threading
 import unittest
 import urllib.error
 import urllib.request
-from unittest import mock
 from pathlib import Path
+from unittest import mock
 
 from korvana_e2e import FakeWorkspaceServer, HarnessError, Session, program_path, wait_until
 
@@ -50,7 +50,9 @@ def processes_with_env(entry: str) -> list[int]:
 
 class SessionLifetimeTest(unittest.TestCase):
     def test_environment_is_isolated_and_private(self):
-        with Session() as session:
+        outer = {"DISPLAY": ":99", "WAYLAND_DISPLAY": "wayland-9",
+                 "DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent", "XDG_CONFIG_DIRS": "/etc/xdg"}
+        with mock.patch.dict(os.environ, outer), Session() as session:
             env = session.env
             root = Path(env["HOME"]).parent
             for name in ("HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
@@ -60,8 +62,9 @@ class SessionLifetimeTest(unittest.TestCase):
                     self.assertTrue(Path(env[name]).is_relative_to(root))
             self.assertEqual(stat.S_IMODE(os.stat(env["XDG_RUNTIME_DIR"]).st_mode), PRIVATE_MODE)
             self.assertNotIn("WAYLAND_DISPLAY", env)
-            self.assertEqual(env["DISPLAY"], session.display)
-            self.assertNotEqual(env["DISPLAY"], os.environ.get("DISPLAY"))
+            self.assertEqual((env["DISPLAY"], env["DBUS_SESSION_BUS_ADDRESS"]),
+                             (session.display, session.bus_address))
+            self.assertNotEqual(session.bus_address, outer["DBUS_SESSION_BUS_ADDRESS"])
             self.assertEqual(session.config_dir("com.example.app"),
                              Path(env["XDG_CONFIG_HOME"]) / "com.example.app")
             self.assertEqual(session.machine_config_dir, Path(env["XDG_CONFIG_DIRS"]))
@@ -121,7 +124,8 @@ class SessionLifetimeTest(unittest.TestCase):
     def test_wait_exit_reports_a_process_still_running(self):
         with Session() as session:
             proc = session.start(["sh", "-c", f"echo still-here >&2; exec sleep {LONG_SLEEP}"])
-            with self.assertRaisesRegex(HarnessError, "still running"):
+            wait_until(lambda: session.stderr(proc), GENEROUS_TIMEOUT, "the program's stderr")
+            with self.assertRaisesRegex(HarnessError, "(?s)still running.*still-here"):
                 session.wait_exit(proc, SHORT_WAIT)
 
     def test_missing_executable_is_reported_at_start(self):
