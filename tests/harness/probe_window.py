@@ -4,7 +4,7 @@ Usage: probe_window.py TITLE
 - typing into its entry sets the title to "typed:<text>"
 - clicking its button sets the title to "clicked"
 - a delete request (window manager close) prints "delete-event" and exits with status 0
-- the lines "hide" / "show" on stdin hide / show the window
+- the lines "hide", "show" and "present" on stdin hide, show and bring the window to the front
 """
 
 import sys
@@ -47,6 +47,8 @@ def main() -> int:
             window.hide()
         elif command == "show":
             window.show_all()
+        elif command == "present":
+            window.present()
         return True
 
     GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.PRIORITY_DEFAULT,

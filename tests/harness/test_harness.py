@@ -211,6 +211,18 @@ class WindowDrivingTest(unittest.TestCase):
         self.session.click(wid, *BUTTON_POINT)
         self.session.wait_title(wid, "clicked")
 
+    def test_front_window_is_seen_after_a_click_and_after_present(self):
+        first, first_wid = self.start_probe("Probe First")
+        second, second_wid = self.start_probe("Probe Second")
+        self.session.click(first_wid, *BUTTON_POINT)
+        self.assertEqual(self.session.focused_window(), first_wid)
+        self.assertEqual(self.session.stacking_order()[0], first_wid)
+        second.stdin.write(b"present\n")
+        second.stdin.flush()
+        wait_until(lambda: self.session.focused_window() == second_wid, GENEROUS_TIMEOUT,
+                   lambda: f"focus is on {self.session.focused_window()}, not {second_wid}")
+        self.assertEqual(self.session.stacking_order()[0], second_wid)
+
     def test_close_delivers_a_delete_request_not_a_destroy(self):
         proc, wid = self.start_probe("Probe Close")
         self.session.close_window(wid)

@@ -27,6 +27,8 @@ Session (context manager)
     session.window_exists(wid), session.is_mapped(wid), session.wait_mapped(wid, mapped, timeout)
     session.list_windows(pid, visible=False) -> [window id]
     session.window_pid(wid)
+    session.focused_window() -> wid | None, session.stacking_order() -> [wid], topmost first
+        (no window manager: a program brings itself to the front by raising and focusing itself)
     session.processes(name=None) -> [pid]   live processes of this session, at any depth
     session.click(wid, x, y, button=1)   x, y relative to the window; real (XTEST) pointer events
     session.type_text(wid, text), session.key(wid, "Return")   focus the window, then XTEST keys
@@ -94,6 +96,7 @@ STDERR_TAIL_CHARS = 2000
 SESSION_MARKER_VAR = "KORVANA_E2E_SESSION"
 PASSED_THROUGH_VARS = ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "G_DEBUG", "G_MESSAGES_DEBUG")
 PROGRAM_NAME = "korvana-workspace"
+X_POINTER_ROOT = 1  # focus values None (0) and PointerRoot (1) name no window
 
 SUPPORT_DIR = Path(__file__).resolve().parent
 REPO_ROOT = SUPPORT_DIR.parent.parent
@@ -568,15 +571,17 @@ class Session:
                             f"programs ended:\n{self.describe_programs()}"))
         return seen[0] or ""
 
+    def _map_state_or_none(self, wid: int) -> str | None:
+        result = self._run_tool(["xwininfo", "-id", str(wid)], check=False)
+        match = re.search(r"Map State:\s*(\w+)", result.stdout.decode(errors="replace"))
+        return match.group(1) if result.returncode == 0 and match else None
+
     def map_state(self, wid: int) -> str:
         """xwininfo's Map State: IsViewable, IsUnMapped or IsUnviewable."""
-        result = self._run_tool(["xwininfo", "-id", str(wid)], check=False)
-        if result.returncode != 0:
+        state = self._map_state_or_none(wid)
+        if state is None:
             raise HarnessError(f"window {wid} does not exist")
-        match = re.search(r"Map State:\s*(\w+)", result.stdout.decode(errors="replace"))
-        if match is None:
-            raise HarnessError(f"xwininfo printed no map state for window {wid}")
-        return match.group(1)
+        return state
 
     def is_mapped(self, wid: int) -> bool:
         """True when shown; raises HarnessError when the window no longer exists."""
@@ -585,6 +590,38 @@ class Session:
     def wait_mapped(self, wid: int, mapped: bool = True, timeout: float = DEFAULT_TIMEOUT) -> None:
         wait_until(lambda: self.is_mapped(wid) == mapped, timeout,
                    lambda: f"window {wid} is still {'un' if mapped else ''}mapped")
+
+    def _parent(self, wid: int) -> int | None:
+        result = self._run_tool(["xwininfo", "-tree", "-id", str(wid)], check=False)
+        match = re.search(r"Parent window id: (0x[0-9a-f]+)", result.stdout.decode(errors="replace"))
+        return int(match.group(1), 16) if match else None
+
+    def _root_window(self) -> int:
+        result = self._run_tool(["xwininfo", "-root"])
+        match = re.search(r"Window id: (0x[0-9a-f]+)", result.stdout.decode(errors="replace"))
+        if match is None:
+            raise HarnessError("xwininfo printed no root window id")
+        return int(match.group(1), 16)
+
+    def focused_window(self) -> int | None:
+        """The top-level window holding the keyboard focus, or None (no window has it)."""
+        result = self._xdotool("getwindowfocus", "-f", check=False)
+        text = result.stdout.decode().strip()
+        wid = int(text) if text.isdigit() else 0
+        if wid <= X_POINTER_ROOT:
+            return None
+        root = self._root_window()
+        # The focus may sit on a toolkit's child window: report its top-level.
+        while (parent := self._parent(wid)) not in (None, root):
+            wid = parent
+        return wid
+
+    def stacking_order(self) -> list[int]:
+        """Mapped top-level windows, topmost first."""
+        result = self._run_tool(["xwininfo", "-root", "-children"])
+        ids = [int(m.group(1), 16) for m in
+               re.finditer(r"^\s*(0x[0-9a-f]+)", result.stdout.decode(errors="replace"), re.M)]
+        return [wid for wid in ids if self._map_state_or_none(wid) == "IsViewable"]
 
     # -- input -----------------------------------------------------------------------------
 
