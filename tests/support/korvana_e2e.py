@@ -343,7 +343,7 @@ class Session:
                  "-nolisten", "tcp"], env, write_fd, "xvfb")
             os.close(write_fd)
             write_fd = -1
-            number = _read_line_from_fd(read_fd, SERVER_START_TIMEOUT, "Xvfb")
+            number = self._await_ready(read_fd, "xvfb")
         finally:
             if write_fd >= 0:
                 os.close(write_fd)
@@ -363,7 +363,7 @@ class Session:
                  f"--print-address={write_fd}"], env, write_fd, "bus")
             os.close(write_fd)
             write_fd = -1
-            return _read_line_from_fd(read_fd, SERVER_START_TIMEOUT, "dbus-daemon")
+            return self._await_ready(read_fd, "bus")
         finally:
             if write_fd >= 0:
                 os.close(write_fd)
@@ -377,6 +377,14 @@ class Session:
             return subprocess.Popen(_tied_to_this_thread(argv), env=env, pass_fds=(ready_fd,),
                                     stdin=subprocess.DEVNULL, stdout=out, stderr=err,
                                     start_new_session=True)
+
+    def _await_ready(self, read_fd: int, name: str) -> str:
+        assert self._root is not None
+        try:
+            return _read_line_from_fd(read_fd, SERVER_START_TIMEOUT, name)
+        except HarnessError as error:
+            log = (self._root / "logs" / f"{name}.stderr").read_text(errors="replace")
+            raise HarnessError(f"{error}; its stderr:\n{log[-STDERR_TAIL_CHARS:]}") from None
 
     def close(self) -> None:
         """Stop everything this session started, then remove its folders. Safe to call twice."""
