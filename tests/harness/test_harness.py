@@ -16,7 +16,8 @@ import urllib.request
 from pathlib import Path
 from unittest import mock
 
-from korvana_e2e import FakeWorkspaceServer, HarnessError, Session, program_path, wait_until
+from korvana_e2e import (FakeWorkspaceServer, Geometry, HarnessError, Session, program_path,
+                         wait_until)
 
 HERE = Path(__file__).resolve().parent
 PROBE = HERE / "probe_window.py"
@@ -179,6 +180,14 @@ class WindowDrivingTest(unittest.TestCase):
         self.assertEqual(self.session.wait_window(pid=proc.pid), wid)
         self.assertIn(wid, self.session.list_windows(proc.pid))
         self.assertEqual(self.session.wait_window(title=re.compile(r"^Probe \w{3}$")), wid)
+
+    def test_geometry_and_urgency_are_read(self):
+        proc, wid = self.start_probe("Probe Geometry")
+        self.assertEqual(self.session.window_geometry(wid), Geometry(40, 30, 300, 200))
+        self.assertFalse(self.session.is_urgent(wid))
+        proc.stdin.write(b"urgent\n")
+        proc.stdin.flush()
+        wait_until(lambda: self.session.is_urgent(wid), GENEROUS_TIMEOUT, "no urgency hint")
 
     def test_title_match_is_exact(self):
         self.start_probe("Exact Title")

@@ -26,7 +26,8 @@ Session (context manager)
     session.window_title(wid), session.wait_title(wid, title, timeout)
     session.window_exists(wid), session.is_mapped(wid), session.wait_mapped(wid, mapped, timeout)
     session.list_windows(pid, visible=False) -> [window id]
-    session.window_pid(wid)
+    session.window_pid(wid), session.window_geometry(wid) -> Geometry(x, y, width, height)
+    session.is_urgent(wid)      the urgency hint (a request for the user's attention)
     session.focused_window() -> wid | None, session.stacking_order() -> [wid], topmost first
         (no window manager: a program brings itself to the front by raising and focusing itself)
     session.processes(name=None) -> [pid]   live processes of this session, at any depth
@@ -74,10 +75,11 @@ import threading
 import time
 from collections.abc import Callable, Iterable
 from pathlib import Path
-from typing import Any
+from typing import Any, NamedTuple
 
 __all__ = [
     "FakeWorkspaceServer",
+    "Geometry",
     "HarnessError",
     "RecordedRequest",
     "Session",
@@ -248,6 +250,13 @@ _BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Confi
   </policy>
 </busconfig>
 """
+
+
+class Geometry(NamedTuple):
+    x: int
+    y: int
+    width: int
+    height: int
 
 
 def _posix_ere_escape(text: str) -> str:
@@ -610,6 +619,24 @@ class Session:
         if match is None:
             raise HarnessError("xwininfo printed no root window id")
         return int(match.group(1), 16)
+
+    def window_geometry(self, wid: int) -> Geometry:
+        """Position on the screen and size of the window, in pixels."""
+        result = self._run_tool(["xwininfo", "-id", str(wid)])
+        text = result.stdout.decode(errors="replace")
+        fields = {}
+        for key, label in (("x", "Absolute upper-left X"), ("y", "Absolute upper-left Y"),
+                           ("width", "Width"), ("height", "Height")):
+            match = re.search(rf"^\s*{label}:\s*(-?\d+)", text, re.M)
+            if match is None:
+                raise HarnessError(f"xwininfo printed no {label} for window {wid}")
+            fields[key] = int(match.group(1))
+        return Geometry(**fields)
+
+    def is_urgent(self, wid: int) -> bool:
+        """Whether the window asks for attention (the urgency hint of its WM_HINTS)."""
+        result = self._run_tool(["xprop", "-id", str(wid), "WM_HINTS"])
+        return "urgency hint bit is set" in result.stdout.decode(errors="replace")
 
     def focused_window(self) -> int | None:
         """The top-level window holding the keyboard focus, or None (no window has it)."""
