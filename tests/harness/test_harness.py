@@ -31,6 +31,7 @@ GENEROUS_TIMEOUT = 30.0
 SHORT_WAIT = 0.5  # for waits that are meant to run out
 BUTTON_POINT = (150, 150)  # inside the probe window's button, which fills its lower part
 PAGE_POINT = (100, 100)  # inside the typing page's full-window input
+PROBE_GEOMETRY = Geometry(x=40, y=30, width=300, height=200)  # as probe_window.py places itself
 PRIVATE_MODE = 0o700
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 MARKER_VAR = "KORVANA_E2E_SESSION"
@@ -153,11 +154,7 @@ class WindowDrivingTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.session = Session().__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.session.close()
+        cls.session = cls.enterClassContext(Session())
 
     def start_probe(self, title: str):
         proc = self.session.start([sys.executable, str(PROBE), title], stdin=subprocess.PIPE)
@@ -183,7 +180,7 @@ class WindowDrivingTest(unittest.TestCase):
 
     def test_geometry_and_urgency_are_read(self):
         proc, wid = self.start_probe("Probe Geometry")
-        self.assertEqual(self.session.window_geometry(wid), Geometry(40, 30, 300, 200))
+        self.assertEqual(self.session.window_geometry(wid), PROBE_GEOMETRY)
         self.assertFalse(self.session.is_urgent(wid))
         proc.stdin.write(b"urgent\n")
         proc.stdin.flush()
@@ -238,10 +235,12 @@ class WindowDrivingTest(unittest.TestCase):
         self.assertEqual(self.session.wait_exit(proc, GENEROUS_TIMEOUT), 0)
         self.assertEqual(self.session.stdout(proc), "delete-event\n")
 
-    def test_close_of_a_missing_window_is_an_error(self):
-        _, wid = self.start_probe("Probe Gone")
+    def test_close_of_a_window_that_is_gone_is_an_error(self):
+        proc, wid = self.start_probe("Probe Gone")
+        proc.kill()
+        wait_until(lambda: not self.session.window_exists(wid), GENEROUS_TIMEOUT, "window stays")
         with self.assertRaises(HarnessError):
-            self.session.close_window(wid + 0x100000)
+            self.session.close_window(wid)
 
     def test_screenshot_writes_a_png(self):
         _, wid = self.start_probe("Probe Shot")
