@@ -1,6 +1,8 @@
 // Bad input: random and mutated inputs must never crash, and every serialisation must read back
 // as itself (the Standard's parse/serialise round trip).
+#include <algorithm>
 #include <array>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -165,7 +167,10 @@ constexpr std::array<Setter, 10> kSetters = {
     &Url::set_hostname, &Url::set_port, &Url::set_pathname, &Url::set_search, &Url::set_hash};
 
 void exercise(const std::string& input, Fuzzer& fuzzer, Problems& problems) {
-  const auto url = Url::parse(input);
+  // A buffer of the input's exact size lets AddressSanitizer catch any read past its end.
+  const auto exact = std::make_unique<char[]>(input.size());
+  std::copy(input.begin(), input.end(), exact.get());
+  const auto url = Url::parse(std::string_view(exact.get(), input.size()));
   if (url) {
     problems.check(input, "parse", problem_with(*url));
     (void)url->origin();
@@ -175,7 +180,7 @@ void exercise(const std::string& input, Fuzzer& fuzzer, Problems& problems) {
     problems.check(input, "setter", problem_with(changed));
   }
   const std::string& base_text = kBases[fuzzer.pick(kBases.size())];
-  const auto relative = Url::parse(input, base_text);
+  const auto relative = Url::parse(std::string_view(exact.get(), input.size()), base_text);
   if (relative) {
     problems.check(input, "parse against " + base_text, problem_with(*relative));
   }
