@@ -142,14 +142,26 @@ std::expected<void, ParseError> BasicParser::parse_with_override(std::string_vie
   return parser.run();
 }
 
+namespace {
+
+std::string encode_userinfo(std::string_view value) {
+  std::string out;
+  if (is_valid_utf8(value)) {
+    percent_encode_append(out, value, encode_sets::kUserinfo);
+  } else {
+    percent_encode_append(out, to_valid_utf8(value), encode_sets::kUserinfo);
+  }
+  return out;
+}
+
+}  // namespace
+
 void BasicParser::set_username(Url& url, std::string_view value) {
-  url.username_.clear();
-  percent_encode_append(url.username_, value, encode_sets::kUserinfo);
+  url.username_ = encode_userinfo(value);
 }
 
 void BasicParser::set_password(Url& url, std::string_view value) {
-  url.password_.clear();
-  percent_encode_append(url.password_, value, encode_sets::kUserinfo);
+  url.password_ = encode_userinfo(value);
 }
 
 std::expected<void, ParseError> BasicParser::run() {
