@@ -1,5 +1,6 @@
 #include "platform/url/parser.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/url/host.h"
@@ -95,7 +96,10 @@ std::string_view preprocess(std::string_view input, bool trim, std::string& stor
       input.remove_suffix(1);
     }
   }
-  const bool has_tab_or_newline = input.find_first_of("\t\n\r") != std::string_view::npos;
+  bool has_tab_or_newline = false;
+  for (const char c : input) {
+    has_tab_or_newline = has_tab_or_newline || is_tab_or_newline(c);
+  }
   const bool valid = is_valid_utf8(input);
   if (!has_tab_or_newline && valid) {
     return input;
@@ -693,9 +697,19 @@ BasicParser::Flow BasicParser::path_state() {
     }
     return Flow::kContinue;
   }
-  const char byte = static_cast<char>(ch);
-  percent_encode_append(buffer_, std::string_view(&byte, 1), encode_sets::kPath);
+  // The code points up to the next delimiter all go to the buffer, so they are taken at once.
+  const auto start = static_cast<std::size_t>(pointer_);
+  std::size_t stop = start + 1;
+  while (stop < input_.size() && !ends_path_segment(input_[stop])) {
+    ++stop;
+  }
+  percent_encode_append(buffer_, input_.substr(start, stop - start), encode_sets::kPath);
+  pointer_ = static_cast<std::ptrdiff_t>(stop) - 1;
   return Flow::kContinue;
+}
+
+bool BasicParser::ends_path_segment(char c) const noexcept {
+  return c == '/' || (special_ && c == '\\') || (!state_override_ && (c == '?' || c == '#'));
 }
 
 // https://url.spec.whatwg.org/#cannot-be-a-base-url-path-state
@@ -736,8 +750,13 @@ BasicParser::Flow BasicParser::query_state() {
       url_.fragment_ = std::string();
       state_ = State::kFragment;
     }
-  } else if (ch != kEof) {
-    buffer_.push_back(static_cast<char>(ch));
+  } else {
+    // Everything up to the fragment (or the end) is buffered at once.
+    const auto start = static_cast<std::size_t>(pointer_);
+    const std::size_t stop =
+        state_override_ ? input_.size() : std::min(input_.find('#', start), input_.size());
+    buffer_.append(input_.substr(start, stop - start));
+    pointer_ = static_cast<std::ptrdiff_t>(stop) - 1;
   }
   return Flow::kContinue;
 }

@@ -92,6 +92,7 @@ class BasicParser {
   void set_scheme(std::string scheme);
   void shorten_path();
   [[nodiscard]] bool is_slash_like(int code_point) const noexcept;
+  [[nodiscard]] bool ends_path_segment(char c) const noexcept;
 
   std::string_view input_;
   const Url* base_;
