@@ -85,8 +85,9 @@ std::size_t segment_count(std::string_view path) noexcept {
   return count;
 }
 
-// Strips leading and trailing C0 controls and spaces (only for a fresh parse), removes every tab
-// and newline, and repairs ill-formed UTF-8; returns `input` itself when nothing changes.
+// Strips leading and trailing C0 controls and spaces (only for a fresh parse), decodes ill-formed
+// UTF-8 as U+FFFD (before anything is removed, as the input is a string of code points), then
+// removes every tab and newline; returns `input` itself when nothing changes.
 std::string_view preprocess(std::string_view input, bool trim, std::string& storage) {
   if (trim) {
     while (!input.empty() && is_c0_control_or_space(input.front())) {
@@ -96,12 +97,15 @@ std::string_view preprocess(std::string_view input, bool trim, std::string& stor
       input.remove_suffix(1);
     }
   }
+  if (!is_valid_utf8(input)) {
+    storage = to_valid_utf8(input);
+    input = storage;
+  }
   bool has_tab_or_newline = false;
   for (const char c : input) {
     has_tab_or_newline = has_tab_or_newline || is_tab_or_newline(c);
   }
-  const bool valid = is_valid_utf8(input);
-  if (!has_tab_or_newline && valid) {
+  if (!has_tab_or_newline) {
     return input;
   }
   std::string cleaned;
@@ -111,7 +115,7 @@ std::string_view preprocess(std::string_view input, bool trim, std::string& stor
       cleaned.push_back(c);
     }
   }
-  storage = valid ? std::move(cleaned) : to_valid_utf8(cleaned);
+  storage = std::move(cleaned);
   return storage;
 }
 
@@ -144,28 +148,6 @@ std::expected<void, ParseError> BasicParser::parse_with_override(std::string_vie
   const std::string_view cleaned = preprocess(input, false, storage);
   BasicParser parser(cleaned, nullptr, url, state_override);
   return parser.run();
-}
-
-namespace {
-
-std::string encode_userinfo(std::string_view value) {
-  std::string out;
-  if (is_valid_utf8(value)) {
-    percent_encode_append(out, value, encode_sets::kUserinfo);
-  } else {
-    percent_encode_append(out, to_valid_utf8(value), encode_sets::kUserinfo);
-  }
-  return out;
-}
-
-}  // namespace
-
-void BasicParser::set_username(Url& url, std::string_view value) {
-  url.username_ = encode_userinfo(value);
-}
-
-void BasicParser::set_password(Url& url, std::string_view value) {
-  url.password_ = encode_userinfo(value);
 }
 
 std::expected<void, ParseError> BasicParser::run() {

@@ -157,6 +157,7 @@ TEST(UrlParse, IllFormedUtf8DecodesAsReplacementCharacters) {
       {"https://h/\xED\xA0\x80", "https://h/" + replacements(3)},     // surrogate
       {"https://h/\xE2\x82", "https://h/" + replacements(1)},          // truncated at the end
       {"https://h/\xE2\x82x", "https://h/" + replacements(1) + "x"},   // truncated mid-input
+      {"https://h/\xE2\t\x82\xAC", "https://h/" + replacements(3)},  // decoded before tabs go
       {"https://h/\xF4\x90\x80\x80", "https://h/" + replacements(4)},  // above U+10FFFF
       {"https://h/?\xF0\x9F\x98", "https://h/?" + replacements(1)},
       {"https://h/#\x80", "https://h/#" + replacements(1)},
