@@ -124,8 +124,37 @@ std::string reassemble(const Url& url) {
   return out;
 }
 
+// The record's invariants: what no parse or setter may break.
+std::string broken_invariant(const Url& url) {
+  const std::string& scheme = url.scheme();
+  if (scheme.empty() || scheme.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789+-.") !=
+                            std::string::npos) {
+    return "scheme \"" + scheme + "\" is not a lower-case scheme";
+  }
+  if (url.is_special() && !url.has_host()) {
+    return "special URL without a host";
+  }
+  if (url.has_opaque_path() && url.has_host()) {
+    return "opaque path with a host";
+  }
+  if (url.is_special() && !url.has_opaque_path() && !url.pathname().starts_with('/')) {
+    return "special URL with path \"" + url.pathname() + "\"";
+  }
+  const auto reparsed_port = Url::parse(url.scheme() + "://h:" + url.port());
+  if (url.port_number() && reparsed_port && !reparsed_port->port_number()) {
+    return "default port " + url.port() + " kept";
+  }
+  if ((url.has_credentials() || url.port_number()) && url.hostname().empty()) {
+    return "credentials or port without a host";
+  }
+  return {};
+}
+
 // Checks one parsed URL; returns a description of the first problem, or "" when sound.
 std::string problem_with(const Url& url) {
+  if (auto broken = broken_invariant(url); !broken.empty()) {
+    return broken + " in \"" + url.href() + "\"";
+  }
   const std::string href = url.href();
   const auto again = Url::parse(href);
   if (!again) {
