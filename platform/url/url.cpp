@@ -41,10 +41,12 @@ std::expected<Url, ParseError> Url::parse(std::string_view input, std::string_vi
 
 // https://url.spec.whatwg.org/#concept-url-serializer
 std::string Url::serialize_without_fragment() const {
+  // Room for the components and their delimiters ("://", ":", "@", port digits, "?", "#").
+  constexpr std::size_t kDelimiterRoom = 16;
   std::string out;
   out.reserve(scheme_.size() + username_.size() + password_.size() +
               (host_ ? host_->size() : 0) + path_.size() + (query_ ? query_->size() : 0) +
-              (fragment_ ? fragment_->size() : 0) + 16);
+              (fragment_ ? fragment_->size() : 0) + kDelimiterRoom);
   out += scheme_;
   out += ':';
   if (host_) {
