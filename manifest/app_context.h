@@ -1,0 +1,13 @@
+// The application context the shell is built with.
+#pragma once
+
+#include "platform/app/asset.h"
+#include "platform/app/context.h"
+
+namespace korvana {
+
+// Every value is a constant of the program except the default window icon, decoded here from
+// the compiled-in images. Called once per process, on the context thread.
+[[nodiscard]] platform::Context generate_context(platform::AssetSource assets);
+
+}  // namespace korvana

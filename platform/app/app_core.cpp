@@ -1,0 +1,244 @@
+#include "platform/app/app_core.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/app/exit_codes.h"
+#include "platform/app/fatal.h"
+
+namespace platform::detail {
+
+namespace {
+
+constexpr std::string_view kSetupFailurePrefix =
+    "Failed to setup app: error encountered during setup hook: ";
+
+std::string resolve_url(const WebviewUrl& url) {
+  if (const auto* app_path = std::get_if<AppPath>(&url)) {
+    return asset_url(app_path->path);
+  }
+  return std::get<ExternalUrl>(url).url;
+}
+
+}  // namespace
+
+AppCore::AppCore(AppParts parts) : parts_(std::move(parts)) {
+  if (!parts_.asset_handler) {
+    parts_.asset_handler = asset_handler_from(parts_.context.assets);
+  }
+}
+
+Result<void> AppCore::build() {
+  auto folders = parts_.runtime->known_folders();
+  if (!folders) {
+    return std::unexpected(folders.error());
+  }
+  const RuntimeConfig config{
+      .identifier = parts_.context.identifier,
+      .website_data_dir = folders->data_home / parts_.context.identifier,
+      .cache_dir = folders->cache_home / parts_.context.identifier,
+      .default_window_icon = parts_.context.default_window_icon,
+  };
+  if (auto ready = parts_.runtime->initialize(config, *this); !ready) {
+    return ready;
+  }
+  static const nlohmann::json kNoConfig;
+  for (const Facility& facility : parts_.facilities) {
+    if (!facility.initialize) {
+      continue;
+    }
+    const auto entry = parts_.context.plugins.find(facility.name);
+    const nlohmann::json& facility_config =
+        entry == parts_.context.plugins.end() ? kNoConfig : entry->second;
+    if (auto done = facility.initialize(handle(), facility_config); !done) {
+      return std::unexpected(facility.name + ": " + done.error());
+    }
+  }
+  return {};
+}
+
+void AppCore::run(RunCallback callback) {
+  callback_ = std::move(callback);
+  phase_ = Phase::Running;
+  const int code = parts_.runtime->run_loop();
+  phase_ = Phase::Exiting;
+  exit_event(code);
+}
+
+void AppCore::request_exit(std::optional<int> code) {
+  const int stop_code = code.value_or(kDefaultExitCode);
+  if (phase_ == Phase::Running) {
+    emit(ExitRequested{code});
+    if (parts_.runtime->request_stop(stop_code)) {
+      return;
+    }
+  }
+  // Nothing can take the request: end now, without the exit event.
+  clean_up();
+  finish(stop_code);
+}
+
+void AppCore::request_restart() {
+  restart_requested_ = true;
+  request_exit(kRestartExitCode);
+}
+
+bool AppCore::dispatch(Invoke& invoke) {
+  return parts_.dispatcher && parts_.dispatcher(handle(), invoke);
+}
+
+Result<Window> AppCore::build_window(const WindowBuilder& builder) {
+  const std::string& label = builder.options().label;
+  if (has_window(label)) {
+    return std::unexpected("a window with the label '" + label + "' already exists");
+  }
+  windows_.emplace_back(label, builder.handlers());
+  if (auto created = parts_.runtime->create_window(builder.options(), resolve_url(builder.options().url));
+      !created) {
+    std::erase_if(windows_, [&](const auto& entry) { return entry.first == label; });
+    return std::unexpected(created.error());
+  }
+  return Window(this, label);
+}
+
+bool AppCore::has_window(std::string_view label) const { return handlers_of(label) != nullptr; }
+
+std::vector<std::string> AppCore::window_labels() const {
+  std::vector<std::string> labels;
+  labels.reserve(windows_.size());
+  for (const auto& entry : windows_) {
+    labels.push_back(entry.first);
+  }
+  return labels;
+}
+
+const WindowHandlers* AppCore::handlers_of(std::string_view label) const {
+  const auto found = std::ranges::find(windows_, label, [](const auto& entry) {
+    return std::string_view(entry.first);
+  });
+  return found == windows_.end() ? nullptr : &found->second;
+}
+
+void AppCore::emit(const RunEvent& event) {
+  for (const Facility& facility : parts_.facilities) {
+    if (facility.on_event) {
+      facility.on_event(handle(), event);
+    }
+  }
+  if (callback_) {
+    callback_(handle(), event);
+  }
+}
+
+void AppCore::on_loop_ready() {
+  if (parts_.setup) {
+    if (auto done = parts_.setup(handle()); !done) {
+      fatal(std::string(kSetupFailurePrefix) + done.error());
+    }
+  }
+  emit(Ready{});
+}
+
+void AppCore::on_window_event(std::string_view label, WindowEvent& event) {
+  if (!has_window(label)) {
+    return;
+  }
+  const std::string owned_label(label);
+  for (const Facility& facility : parts_.facilities) {
+    if (facility.on_event) {
+      facility.on_event(handle(), WindowEventRun{owned_label, event});
+    }
+  }
+  for (const WindowEventHandler& handler : parts_.window_event_handlers) {
+    handler(Window(this, owned_label), event);
+  }
+  if (callback_) {
+    callback_(handle(), WindowEventRun{owned_label, event});
+  }
+  if (std::holds_alternative<Destroyed>(event)) {
+    std::erase_if(windows_, [&](const auto& entry) { return entry.first == owned_label; });
+    if (windows_.empty() && phase_ == Phase::Running) {
+      request_exit(std::nullopt);
+    }
+  }
+}
+
+bool AppCore::on_navigation(std::string_view label, const std::string& url) {
+  const WindowHandlers* handlers = handlers_of(label);
+  return handlers == nullptr || !handlers->on_navigation || handlers->on_navigation(url);
+}
+
+void AppCore::on_page_load(std::string_view label, const PageLoad& load) {
+  const WindowHandlers* handlers = handlers_of(label);
+  if (handlers != nullptr && handlers->on_page_load) {
+    auto handler = handlers->on_page_load;  // the handler may close its own window
+    handler(Window(this, std::string(label)), load);
+  }
+}
+
+void AppCore::on_title_changed(std::string_view label, const std::string& title) {
+  const WindowHandlers* handlers = handlers_of(label);
+  if (handlers != nullptr && handlers->on_document_title_changed) {
+    auto handler = handlers->on_document_title_changed;
+    handler(Window(this, std::string(label)), title);
+  }
+}
+
+PermissionAnswer AppCore::on_permission_request(std::string_view label, PermissionKind kind) {
+  const WindowHandlers* handlers = handlers_of(label);
+  if (handlers == nullptr || !handlers->on_permission_request) {
+    return PermissionAnswer::Default;
+  }
+  auto handler = handlers->on_permission_request;
+  return handler(Window(this, std::string(label)), kind);
+}
+
+AssetResponse AppCore::on_asset_request(std::string_view path) {
+  return parts_.asset_handler(path);
+}
+
+void AppCore::exit_event(int code) {
+  for (const Facility& facility : parts_.facilities) {
+    if (facility.on_exit) {
+      facility.on_exit(handle());
+    }
+  }
+  if (callback_) {
+    callback_(handle(), Exit{});
+  }
+  clean_up();
+  finish(code);
+}
+
+void AppCore::clean_up() {
+  // Tray icons are dropped first once the tray facility exists.
+  for (const Facility& facility : parts_.facilities) {
+    if (facility.release) {
+      facility.release();
+    }
+  }
+  parts_.runtime->release_windows();
+  windows_.clear();
+}
+
+void AppCore::finish(int code) {
+  if (restart_requested_) {
+    restart_process();
+    return;
+  }
+  parts_.runtime->terminate(code);
+}
+
+void AppCore::restart_process() {
+  const auto& program = parts_.runtime->executable_path();
+  if (program) {
+    const auto& arguments = parts_.runtime->arguments();
+    const std::vector<std::string> rest(arguments.empty() ? arguments.end() : arguments.begin() + 1,
+                                        arguments.end());
+    // A failure to start the new process is ignored: this one ends either way.
+    (void)parts_.runtime->spawn(*program, rest);
+  }
+  parts_.runtime->terminate(kDefaultExitCode);
+}
+
+}  // namespace platform::detail

@@ -1,0 +1,81 @@
+// The shell's portable half: lifecycle, windows table, events. Runtimes call it as RuntimeHost.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/app/app_handle.h"
+#include "platform/app/context.h"
+#include "platform/app/facility.h"
+#include "platform/app/invoke.h"
+#include "platform/app/run_event.h"
+#include "platform/app/runtime.h"
+#include "platform/app/state_store.h"
+
+namespace platform::detail {
+
+struct AppParts {
+  Context context;
+  std::unique_ptr<Runtime> runtime;
+  std::vector<Facility> facilities;
+  StateStore states;
+  CommandDispatcher dispatcher;
+  SetupHook setup;
+  std::vector<WindowEventHandler> window_event_handlers;
+  AssetHandler asset_handler;
+};
+
+class AppCore final : public RuntimeHost {
+ public:
+  explicit AppCore(AppParts parts);
+
+  [[nodiscard]] Result<void> build();
+  void run(RunCallback callback);
+
+  void request_exit(std::optional<int> code);
+  void request_restart();
+  // Hands an admitted page call to the command dispatcher; false when it was not handled.
+  [[nodiscard]] bool dispatch(Invoke& invoke);
+
+  [[nodiscard]] Result<Window> build_window(const WindowBuilder& builder);
+  [[nodiscard]] bool has_window(std::string_view label) const;
+  [[nodiscard]] std::vector<std::string> window_labels() const;
+
+  [[nodiscard]] Runtime& runtime() { return *parts_.runtime; }
+  [[nodiscard]] const Context& context() const { return parts_.context; }
+  [[nodiscard]] const StateStore& states() const { return parts_.states; }
+  [[nodiscard]] AppHandle handle() { return AppHandle(this); }
+
+  // RuntimeHost
+  void on_loop_ready() override;
+  void on_window_event(std::string_view label, WindowEvent& event) override;
+  bool on_navigation(std::string_view label, const std::string& url) override;
+  void on_page_load(std::string_view label, const PageLoad& load) override;
+  void on_title_changed(std::string_view label, const std::string& title) override;
+  PermissionAnswer on_permission_request(std::string_view label, PermissionKind kind) override;
+  AssetResponse on_asset_request(std::string_view path) override;
+
+ private:
+  enum class Phase { Built, Running, Exiting };
+
+  AppParts parts_;
+  RunCallback callback_;
+  Phase phase_ = Phase::Built;
+  bool restart_requested_ = false;
+  // Open windows in creation order, with the handlers of their web views.
+  std::vector<std::pair<std::string, WindowHandlers>> windows_;
+
+  [[nodiscard]] const WindowHandlers* handlers_of(std::string_view label) const;
+  void emit(const RunEvent& event);
+  void exit_event(int code);
+  void clean_up();
+  void finish(int code);
+  void restart_process();
+};
+
+}  // namespace platform::detail

@@ -1,0 +1,71 @@
+// The application as handlers see it.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/app/fatal.h"
+#include "platform/app/image.h"
+#include "platform/app/result.h"
+#include "platform/app/state_store.h"
+#include "platform/app/window.h"
+#include "platform/app/window_builder.h"
+#include "platform/app/window_event.h"
+
+namespace platform {
+
+namespace detail {
+class AppCore;
+}
+
+// Cheap to copy. Valid for the life of the application, which is the life of the process.
+class AppHandle {
+ public:
+  explicit AppHandle(detail::AppCore* core) : core_(core) {}
+
+  // Asks the event loop to stop with `code`; the exit event then ends the process with it.
+  // When the loop cannot take the request, the clean-up runs and the process ends at once.
+  void exit(int code) const;
+  // Asks for a restart: the loop stops with kRestartExitCode and, after the exit event, the
+  // program starts again with this process's arguments less the program path. Returns at once.
+  void restart() const;
+
+  // The managed value of type T; a missing one is fatal.
+  template <class T>
+  [[nodiscard]] T& state() const {
+    T* value = states().find<T>();
+    if (value == nullptr) {
+      fatal("state for type '" + type_display_name(typeid(T)) + "' is not managed");
+    }
+    return *value;
+  }
+
+  // Builds a window with its web view; it starts loading its URL at once.
+  [[nodiscard]] Result<Window> build_window(const WindowBuilder& builder) const;
+  [[nodiscard]] std::optional<Window> get_window(const std::string& label) const;
+  [[nodiscard]] std::vector<Window> windows() const;
+
+  // The configuration folder: XDG config home joined with the identifier.
+  [[nodiscard]] Result<std::filesystem::path> config_dir() const;
+  [[nodiscard]] const std::string& identifier() const;
+  [[nodiscard]] const std::optional<Image>& default_window_icon() const;
+  // The arguments this process was started with, the program path first.
+  [[nodiscard]] const std::vector<std::string>& arguments() const;
+
+  // Room for the access-control and tray facilities: add_runtime_capability, tray_by_id.
+
+  [[nodiscard]] detail::AppCore* core() const { return core_; }
+
+ private:
+  detail::AppCore* core_;
+
+  [[nodiscard]] const StateStore& states() const;
+};
+
+using SetupHook = std::function<Result<void>(AppHandle app)>;
+using WindowEventHandler = std::function<void(Window window, WindowEvent& event)>;
+
+}  // namespace platform

@@ -1,0 +1,43 @@
+// The local asset origin: a custom URI scheme of the shell's own, answered from the program.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+// Pages of the app are served on korvana-app://localhost/<path>; the scheme is registered secure
+// and CORS-enabled, so the origin "korvana-app://localhost" is a secure context.
+inline constexpr std::string_view kAssetScheme = "korvana-app";
+inline constexpr std::string_view kAssetHost = "localhost";
+inline constexpr std::string_view kAssetOrigin = "korvana-app://localhost";
+
+inline constexpr int kHttpOk = 200;
+inline constexpr int kHttpNotFound = 404;
+
+struct AssetResponse {
+  int status = kHttpOk;
+  std::string content_type;  // empty: the engine judges the type from the content
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::vector<std::uint8_t> body;
+};
+
+// Answers one request of the asset origin. `path` is the URL's path, starting with "/",
+// without query or fragment (for korvana-app://localhost/index.html?setup=1 it is "/index.html").
+using AssetHandler = std::function<AssetResponse(std::string_view path)>;
+
+// The compiled-in files: the bytes for a path ("/index.html"), none when absent.
+using AssetSource = std::function<std::optional<std::vector<std::uint8_t>>(std::string_view path)>;
+
+// The asset URL of an app path: "index.html" and "/index.html?x" both live under kAssetOrigin.
+[[nodiscard]] std::string asset_url(std::string_view app_path);
+
+// Serves `source`: 200 with the file, 404 for a path it does not hold.
+[[nodiscard]] AssetHandler asset_handler_from(AssetSource source);
+
+}  // namespace platform

@@ -1,0 +1,30 @@
+// A plug-in facility of the shell: named, initialised in registration order at build time.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/app/app_handle.h"
+#include "platform/app/result.h"
+#include "platform/app/run_event.h"
+
+namespace platform {
+
+
+// Every slot may be empty. `config` is the facility's entry of the context's plugin
+// configuration, or null when the context has none.
+struct Facility {
+  std::string name;
+  // Runs while the shell is built, before any window exists; an error fails the build.
+  std::function<Result<void>(AppHandle app, const nlohmann::json& config)> initialize;
+  // Sees Ready, exit requests and window events after the shell has handled them.
+  std::function<void(AppHandle app, const RunEvent& event)> on_event;
+  // The exit handler: runs after the loop has stopped, before the clean-up.
+  std::function<void(AppHandle app)> on_exit;
+  // Releases what the facility holds (locks, sockets, bus names) during the clean-up.
+  std::function<void()> release;
+};
+
+}  // namespace platform

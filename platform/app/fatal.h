@@ -1,0 +1,13 @@
+// The process's fail-fast: the message on the standard error stream, then an immediate exit.
+#pragma once
+
+#include <string_view>
+
+namespace platform {
+
+// Exit status of every fatal failure; no exit handler, clean-up or restart runs before it.
+inline constexpr int kFatalExitStatus = 7;
+
+[[noreturn]] void fatal(std::string_view message) noexcept;
+
+}  // namespace platform

@@ -1,0 +1,88 @@
+// The native half of the shell. The GTK/WebKitGTK runtime and the in-memory test runtime
+// implement it; the shell's portable logic (platform/app) drives it.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/app/asset.h"
+#include "platform/app/image.h"
+#include "platform/app/result.h"
+#include "platform/app/window_builder.h"
+#include "platform/app/window_event.h"
+#include "platform/paths/known_folders.h"
+
+namespace platform {
+
+// What a runtime reports to the shell; every call comes on the UI thread.
+class RuntimeHost {
+ public:
+  virtual ~RuntimeHost() = default;
+  // The first turn of the event loop.
+  virtual void on_loop_ready() = 0;
+  // Every window event; after a CloseRequested the runtime closes the window unless prevented.
+  virtual void on_window_event(std::string_view label, WindowEvent& event) = 0;
+  virtual bool on_navigation(std::string_view label, const std::string& url) = 0;
+  virtual void on_page_load(std::string_view label, const PageLoad& load) = 0;
+  virtual void on_title_changed(std::string_view label, const std::string& title) = 0;
+  virtual PermissionAnswer on_permission_request(std::string_view label, PermissionKind kind) = 0;
+  // A request of the local asset origin; may come on any thread the runtime serves it on.
+  virtual AssetResponse on_asset_request(std::string_view path) = 0;
+};
+
+// Settings the shell gives the runtime before any window exists.
+struct RuntimeConfig {
+  std::string identifier;
+  std::filesystem::path website_data_dir;  // cookies, storage: XDG data home + identifier
+  std::filesystem::path cache_dir;         // XDG cache home + identifier
+  std::optional<Image> default_window_icon;
+};
+
+class Runtime {
+ public:
+  virtual ~Runtime() = default;
+
+  // Process facts, resolved once when the runtime is made.
+  [[nodiscard]] virtual const std::vector<std::string>& arguments() const = 0;
+  [[nodiscard]] virtual const std::optional<std::filesystem::path>& executable_path() const = 0;
+  [[nodiscard]] virtual Result<KnownFolders> known_folders() const = 0;
+
+  [[nodiscard]] virtual Result<void> initialize(const RuntimeConfig& config, RuntimeHost& host) = 0;
+
+  // Runs the event loop on the calling thread until a stop is requested; returns its code.
+  // The host's on_loop_ready is called on the first turn.
+  virtual int run_loop() = 0;
+  // False when no loop is running to take the request.
+  [[nodiscard]] virtual bool request_stop(int code) = 0;
+
+  // The URL is final (asset paths already made absolute).
+  [[nodiscard]] virtual Result<void> create_window(const WindowOptions& options,
+                                                   const std::string& url) = 0;
+  [[nodiscard]] virtual Result<void> set_title(std::string_view label, const std::string& title) = 0;
+  [[nodiscard]] virtual Result<void> show(std::string_view label) = 0;
+  [[nodiscard]] virtual Result<void> hide(std::string_view label) = 0;
+  [[nodiscard]] virtual Result<void> unminimize(std::string_view label) = 0;
+  [[nodiscard]] virtual Result<void> set_focus(std::string_view label) = 0;
+  [[nodiscard]] virtual Result<void> eval(std::string_view label, const std::string& script) = 0;
+  [[nodiscard]] virtual Result<void> navigate(std::string_view label, const std::string& url) = 0;
+  [[nodiscard]] virtual Result<std::string> url(std::string_view label) = 0;
+  [[nodiscard]] virtual Result<bool> is_visible(std::string_view label) = 0;
+  // Closes as the close button does: the host sees CloseRequested first.
+  [[nodiscard]] virtual Result<void> close(std::string_view label) = 0;
+
+  // Clean-up at exit: hide every window, then release windows and web views. The host sees no
+  // events for windows released here.
+  virtual void release_windows() = 0;
+
+  // Starts a detached process; it inherits the working directory, environment and standard
+  // streams, and nothing else of ours (every descriptor of ours is close-on-exec).
+  [[nodiscard]] virtual Result<void> spawn(const std::filesystem::path& program,
+                                           const std::vector<std::string>& args) = 0;
+  // Ends the process with `code`. Only the test runtime returns.
+  virtual void terminate(int code) = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,132 @@
+// What a window with its web view is built from.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "platform/app/permission.h"
+
+namespace platform {
+
+class Window;
+
+// A path of the app's own assets ("index.html"), served on the local asset origin.
+struct AppPath {
+  std::string path;
+};
+// An absolute URL, loaded as given.
+struct ExternalUrl {
+  std::string url;
+};
+using WebviewUrl = std::variant<AppPath, ExternalUrl>;
+
+// Logical (device-independent) pixels.
+struct LogicalSize {
+  double width = 0;
+  double height = 0;
+  friend bool operator==(const LogicalSize&, const LogicalSize&) = default;
+};
+struct LogicalPosition {
+  double x = 0;
+  double y = 0;
+  friend bool operator==(const LogicalPosition&, const LogicalPosition&) = default;
+};
+
+enum class PageLoadEvent { Started, Finished };
+struct PageLoad {
+  std::string url;  // the URL of the top-level document as the engine reports it
+  PageLoadEvent event = PageLoadEvent::Started;
+};
+
+struct NewWindowFeatures {
+  std::optional<LogicalPosition> position;
+  std::optional<LogicalSize> size;
+};
+struct NewWindowDeny {};
+struct NewWindowAllow {};  // the engine opens it in a window of its own choosing
+using NewWindowResponse = std::variant<NewWindowDeny, NewWindowAllow>;
+
+// Handlers run on the UI thread; every slot may be empty.
+struct WindowHandlers {
+  // A top-level navigation of the main frame; false cancels it.
+  std::function<bool(const std::string& url)> on_navigation;
+  std::function<NewWindowResponse(const std::string& url, const NewWindowFeatures& features)>
+      on_new_window;
+  std::function<void(Window window, const PageLoad& load)> on_page_load;
+  std::function<void(Window window, const std::string& title)> on_document_title_changed;
+  std::function<PermissionAnswer(Window window, PermissionKind kind)> on_permission_request;
+};
+
+// The plain values of a window; the runtime builds from these.
+struct WindowOptions {
+  std::string label;
+  WebviewUrl url = AppPath{"index.html"};
+  std::string title;
+  std::optional<LogicalSize> inner_size;
+  std::optional<LogicalSize> min_inner_size;
+  std::optional<LogicalPosition> position;
+  bool visible = true;
+  std::vector<std::string> initialization_scripts;  // main frame only, before page scripts
+};
+
+class WindowBuilder {
+ public:
+  WindowBuilder(std::string label, WebviewUrl url) {
+    options_.label = std::move(label);
+    options_.url = std::move(url);
+  }
+
+  WindowBuilder& title(std::string value) { options_.title = std::move(value); return *this; }
+  WindowBuilder& inner_size(double width, double height) {
+    options_.inner_size = LogicalSize{width, height};
+    return *this;
+  }
+  WindowBuilder& min_inner_size(double width, double height) {
+    options_.min_inner_size = LogicalSize{width, height};
+    return *this;
+  }
+  WindowBuilder& position(double x, double y) {
+    options_.position = LogicalPosition{x, y};
+    return *this;
+  }
+  WindowBuilder& visible(bool value) { options_.visible = value; return *this; }
+  WindowBuilder& initialization_script(std::string script) {
+    options_.initialization_scripts.push_back(std::move(script));
+    return *this;
+  }
+
+  WindowBuilder& on_navigation(decltype(WindowHandlers::on_navigation) handler) {
+    handlers_.on_navigation = std::move(handler);
+    return *this;
+  }
+  WindowBuilder& on_new_window(decltype(WindowHandlers::on_new_window) handler) {
+    handlers_.on_new_window = std::move(handler);
+    return *this;
+  }
+  WindowBuilder& on_page_load(decltype(WindowHandlers::on_page_load) handler) {
+    handlers_.on_page_load = std::move(handler);
+    return *this;
+  }
+  WindowBuilder& on_document_title_changed(
+      decltype(WindowHandlers::on_document_title_changed) handler) {
+    handlers_.on_document_title_changed = std::move(handler);
+    return *this;
+  }
+  WindowBuilder& on_permission_request(decltype(WindowHandlers::on_permission_request) handler) {
+    handlers_.on_permission_request = std::move(handler);
+    return *this;
+  }
+
+  [[nodiscard]] const WindowOptions& options() const { return options_; }
+  [[nodiscard]] const WindowHandlers& handlers() const { return handlers_; }
+
+ private:
+  WindowOptions options_;
+  WindowHandlers handlers_;
+};
+
+}  // namespace platform

@@ -1,0 +1,57 @@
+// Owning holders for GLib/GObject handles.
+#pragma once
+
+#include <glib-object.h>
+
+#include <memory>
+#include <utility>
+
+namespace platform::gtk {
+
+// Holds one reference to a GObject; a floating reference is sunk when taken.
+template <class T>
+class GObjectRef {
+ public:
+  GObjectRef() = default;
+  // Takes over a full reference (the result of a *_new call), sinking a floating one.
+  static GObjectRef adopt(T* object) {
+    GObjectRef ref;
+    if (object != nullptr && g_object_is_floating(object)) {
+      g_object_ref_sink(object);
+    }
+    ref.object_ = object;
+    return ref;
+  }
+  GObjectRef(const GObjectRef& other) : object_(other.object_) {
+    if (object_ != nullptr) {
+      g_object_ref(object_);
+    }
+  }
+  GObjectRef(GObjectRef&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
+  GObjectRef& operator=(GObjectRef other) noexcept {
+    std::swap(object_, other.object_);
+    return *this;
+  }
+  ~GObjectRef() {
+    if (object_ != nullptr) {
+      g_object_unref(object_);
+    }
+  }
+
+  [[nodiscard]] T* get() const { return object_; }
+  explicit operator bool() const { return object_ != nullptr; }
+
+ private:
+  T* object_ = nullptr;
+};
+
+struct GErrorFree {
+  void operator()(GError* error) const noexcept { g_error_free(error); }
+};
+using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
+
+struct GFree {
+  void operator()(gpointer data) const noexcept { g_free(data); }
+};
+
+}  // namespace platform::gtk

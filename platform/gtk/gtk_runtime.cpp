@@ -1,0 +1,302 @@
+#include "platform/gtk/gtk_runtime.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/gtk/asset_scheme.h"
+#include "platform/gtk/gobject_ref.h"
+#include "platform/gtk/process_info.h"
+
+namespace platform::gtk {
+
+namespace {
+
+class GtkRuntime;
+
+// One window and its web view; the address is stable while the window is open, so signal
+// handlers get it as their data.
+struct NativeWindow {
+  GtkRuntime* runtime = nullptr;
+  std::string label;
+  GObjectRef<GtkWindow> window;
+  WebKitWebView* web_view = nullptr;  // owned by the window's widget tree
+};
+
+GObjectRef<GdkPixbuf> pixbuf_from(const Image& image) {
+  const auto stride = static_cast<int>(image.width * kBytesPerPixel);
+  GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
+  auto pixbuf = GObjectRef<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(
+      bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
+      static_cast<int>(image.height), stride));
+  g_bytes_unref(bytes);
+  return pixbuf;
+}
+
+class GtkRuntime final : public Runtime {
+ public:
+  GtkRuntime() : arguments_(read_command_line()), executable_path_(resolve_executable_path()) {}
+  ~GtkRuntime() override { release_windows(); }
+
+  const std::vector<std::string>& arguments() const override { return arguments_; }
+  const std::optional<std::filesystem::path>& executable_path() const override {
+    return executable_path_;
+  }
+  Result<KnownFolders> known_folders() const override { return known_folders_from_environment(); }
+
+  Result<void> initialize(const RuntimeConfig& config, RuntimeHost& host) override {
+    if (gtk_init_check(nullptr, nullptr) == FALSE) {
+      return std::unexpected(std::string("cannot open the display"));
+    }
+    host_ = &host;
+    auto data_manager = GObjectRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
+        "base-data-directory", config.website_data_dir.c_str(), "base-cache-directory",
+        config.cache_dir.c_str(), nullptr));
+    context_ = GObjectRef<WebKitWebContext>::adopt(
+        webkit_web_context_new_with_website_data_manager(data_manager.get()));
+    register_asset_scheme(context_.get(), host);
+    if (config.default_window_icon) {
+      icon_ = pixbuf_from(*config.default_window_icon);
+      gtk_window_set_default_icon(icon_.get());
+    }
+    return {};
+  }
+
+  int run_loop() override {
+    loop_ = g_main_loop_new(nullptr, FALSE);
+    g_idle_add_full(G_PRIORITY_HIGH, &loop_ready_cb, this, nullptr);
+    g_main_loop_run(loop_);
+    g_main_loop_unref(std::exchange(loop_, nullptr));
+    return stop_code_.value_or(0);
+  }
+
+  bool request_stop(int code) override {
+    if (loop_ == nullptr || g_main_loop_is_running(loop_) == FALSE) {
+      return false;
+    }
+    if (!stop_code_) {
+      stop_code_ = code;
+    }
+    g_main_loop_quit(loop_);
+    return true;
+  }
+
+  Result<void> create_window(const WindowOptions& options, const std::string& url) override {
+    if (!context_) {
+      return std::unexpected(std::string("the runtime is not initialised"));
+    }
+    auto native = std::make_unique<NativeWindow>();
+    native->runtime = this;
+    native->label = options.label;
+    native->window = GObjectRef<GtkWindow>::adopt(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)));
+    GtkWindow* window = native->window.get();
+    gtk_window_set_title(window, options.title.c_str());
+    if (options.inner_size) {
+      gtk_window_set_default_size(window, static_cast<int>(options.inner_size->width),
+                                  static_cast<int>(options.inner_size->height));
+    }
+    if (options.min_inner_size) {
+      GdkGeometry hints{};
+      hints.min_width = static_cast<int>(options.min_inner_size->width);
+      hints.min_height = static_cast<int>(options.min_inner_size->height);
+      gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    }
+    if (options.position) {
+      gtk_window_move(window, static_cast<int>(options.position->x),
+                      static_cast<int>(options.position->y));
+    }
+    if (icon_) {
+      gtk_window_set_icon(window, icon_.get());
+    }
+
+    WebKitUserContentManager* scripts = webkit_user_content_manager_new();
+    for (const std::string& source : options.initialization_scripts) {
+      WebKitUserScript* script = webkit_user_script_new(
+          source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+      webkit_user_content_manager_add_script(scripts, script);
+      webkit_user_script_unref(script);
+    }
+    native->web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
+                                                    context_.get(), "user-content-manager",
+                                                    scripts, nullptr));
+    g_object_unref(scripts);  // the web view holds its own reference
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(native->web_view));
+
+    g_signal_connect(window, "delete-event", G_CALLBACK(&delete_event_cb), native.get());
+    g_signal_connect(window, "destroy", G_CALLBACK(&destroy_cb), native.get());
+    g_signal_connect(native->web_view, "load-changed", G_CALLBACK(&load_changed_cb), native.get());
+    g_signal_connect(native->web_view, "notify::title", G_CALLBACK(&title_changed_cb),
+                     native.get());
+
+    gtk_widget_show(GTK_WIDGET(native->web_view));
+    webkit_web_view_load_uri(native->web_view, url.c_str());
+    if (options.visible) {
+      gtk_widget_show(GTK_WIDGET(window));
+    }
+    windows_.insert_or_assign(options.label, std::move(native));
+    return {};
+  }
+
+  Result<void> set_title(std::string_view label, const std::string& title) override {
+    return with_window(label, [&](NativeWindow& w) {
+      gtk_window_set_title(w.window.get(), title.c_str());
+    });
+  }
+  Result<void> show(std::string_view label) override {
+    return with_window(label, [](NativeWindow& w) { gtk_widget_show(GTK_WIDGET(w.window.get())); });
+  }
+  Result<void> hide(std::string_view label) override {
+    return with_window(label, [](NativeWindow& w) { gtk_widget_hide(GTK_WIDGET(w.window.get())); });
+  }
+  Result<void> unminimize(std::string_view label) override {
+    return with_window(label, [](NativeWindow& w) { gtk_window_deiconify(w.window.get()); });
+  }
+  Result<void> set_focus(std::string_view label) override {
+    return with_window(label, [](NativeWindow& w) { gtk_window_present(w.window.get()); });
+  }
+  Result<void> eval(std::string_view label, const std::string& script) override {
+    return with_window(label, [&](NativeWindow& w) {
+      webkit_web_view_evaluate_javascript(w.web_view, script.c_str(),
+                                          static_cast<gssize>(script.size()), nullptr, nullptr,
+                                          nullptr, nullptr, nullptr);
+    });
+  }
+  Result<void> navigate(std::string_view label, const std::string& url) override {
+    return with_window(label,
+                       [&](NativeWindow& w) { webkit_web_view_load_uri(w.web_view, url.c_str()); });
+  }
+  Result<std::string> url(std::string_view label) override {
+    NativeWindow* w = find(label);
+    if (w == nullptr) {
+      return std::unexpected(missing(label));
+    }
+    const gchar* uri = webkit_web_view_get_uri(w->web_view);
+    return std::string(uri == nullptr ? "" : uri);
+  }
+  Result<bool> is_visible(std::string_view label) override {
+    NativeWindow* w = find(label);
+    if (w == nullptr) {
+      return std::unexpected(missing(label));
+    }
+    return gtk_widget_get_visible(GTK_WIDGET(w->window.get())) != FALSE;
+  }
+  Result<void> close(std::string_view label) override {
+    return with_window(label, [](NativeWindow& w) { gtk_window_close(w.window.get()); });
+  }
+
+  void release_windows() override {
+    for (auto& [label, native] : windows_) {
+      disconnect(*native);
+      gtk_widget_hide(GTK_WIDGET(native->window.get()));
+    }
+    for (auto& [label, native] : windows_) {
+      gtk_widget_destroy(GTK_WIDGET(native->window.get()));
+    }
+    windows_.clear();
+  }
+
+  Result<void> spawn(const std::filesystem::path& program,
+                     const std::vector<std::string>& args) override {
+    return spawn_detached(program, args);
+  }
+
+  void terminate(int code) override {
+    std::fflush(nullptr);
+    std::exit(code);
+  }
+
+ private:
+  std::vector<std::string> arguments_;
+  std::optional<std::filesystem::path> executable_path_;
+  RuntimeHost* host_ = nullptr;
+  GObjectRef<WebKitWebContext> context_;
+  GObjectRef<GdkPixbuf> icon_;
+  GMainLoop* loop_ = nullptr;
+  std::optional<int> stop_code_;
+  std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
+
+  static std::string missing(std::string_view label) {
+    return "no window labelled '" + std::string(label) + "'";
+  }
+
+  NativeWindow* find(std::string_view label) {
+    const auto found = windows_.find(label);
+    return found == windows_.end() ? nullptr : found->second.get();
+  }
+
+  template <class F>
+  Result<void> with_window(std::string_view label, F operation) {
+    NativeWindow* w = find(label);
+    if (w == nullptr) {
+      return std::unexpected(missing(label));
+    }
+    operation(*w);
+    return {};
+  }
+
+  static void disconnect(NativeWindow& native) {
+    g_signal_handlers_disconnect_by_data(native.window.get(), &native);
+    g_signal_handlers_disconnect_by_data(native.web_view, &native);
+  }
+
+  // Called on the destroy signal: the window is gone, its handlers with it.
+  void forget(NativeWindow& native) {
+    const std::string label = native.label;
+    disconnect(native);
+    auto owned = std::move(windows_.find(label)->second);
+    windows_.erase(label);
+    WindowEvent event = Destroyed{};
+    host_->on_window_event(label, event);
+  }
+
+  static gboolean loop_ready_cb(gpointer data) noexcept {
+    static_cast<GtkRuntime*>(data)->host_->on_loop_ready();
+    return G_SOURCE_REMOVE;
+  }
+
+  static gboolean delete_event_cb(GtkWidget*, GdkEvent*, gpointer data) noexcept {
+    auto& native = *static_cast<NativeWindow*>(data);
+    WindowEvent event = CloseRequested{};
+    native.runtime->host_->on_window_event(native.label, event);
+    return std::get<CloseRequested>(event).prevented ? TRUE : FALSE;
+  }
+
+  static void destroy_cb(GtkWidget*, gpointer data) noexcept {
+    auto& native = *static_cast<NativeWindow*>(data);
+    native.runtime->forget(native);
+  }
+
+  static void load_changed_cb(WebKitWebView* web_view, WebKitLoadEvent load_event,
+                              gpointer data) noexcept {
+    auto& native = *static_cast<NativeWindow*>(data);
+    std::optional<PageLoadEvent> event;
+    if (load_event == WEBKIT_LOAD_COMMITTED) {
+      event = PageLoadEvent::Started;
+    } else if (load_event == WEBKIT_LOAD_FINISHED) {
+      event = PageLoadEvent::Finished;
+    }
+    const gchar* uri = webkit_web_view_get_uri(web_view);
+    if (!event || uri == nullptr) {
+      return;
+    }
+    native.runtime->host_->on_page_load(native.label, PageLoad{uri, *event});
+  }
+
+  static void title_changed_cb(WebKitWebView* web_view, GParamSpec*, gpointer data) noexcept {
+    auto& native = *static_cast<NativeWindow*>(data);
+    const gchar* title = webkit_web_view_get_title(web_view);
+    native.runtime->host_->on_title_changed(native.label, title == nullptr ? "" : title);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Runtime> make_runtime() { return std::make_unique<GtkRuntime>(); }
+
+}  // namespace platform::gtk

@@ -1,0 +1,27 @@
+// The user's base folders of the XDG Base Directory Specification.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/app/result.h"
+
+namespace platform {
+
+struct KnownFolders {
+  std::filesystem::path config_home;  // $XDG_CONFIG_HOME, else $HOME/.config
+  std::filesystem::path data_home;    // $XDG_DATA_HOME, else $HOME/.local/share
+  std::filesystem::path cache_home;   // $XDG_CACHE_HOME, else $HOME/.cache
+};
+
+// Looks up an environment variable; none when unset.
+using EnvLookup = std::function<std::optional<std::string>(std::string_view name)>;
+
+// Per the specification a relative XDG_*_HOME is ignored; without HOME the folders are unknown.
+[[nodiscard]] Result<KnownFolders> known_folders_from(const EnvLookup& env);
+[[nodiscard]] Result<KnownFolders> known_folders_from_environment();
+
+}  // namespace platform

@@ -1,0 +1,196 @@
+#include "platform/testing/test_runtime.h"
+
+#include <type_traits>
+#include <utility>
+
+namespace platform::testing {
+
+void TestControl::close_window(const std::string& label) {
+  if (host_ == nullptr || !windows.contains(label)) {
+    return;
+  }
+  WindowEvent event = CloseRequested{};
+  host_->on_window_event(label, event);
+  if (std::get<CloseRequested>(event).prevented) {
+    return;
+  }
+  destroy_window(label);
+}
+
+void TestControl::destroy_window(const std::string& label) {
+  windows.erase(label);
+  WindowEvent event = Destroyed{};
+  host_->on_window_event(label, event);
+}
+
+void TestControl::page_load(const std::string& label, const std::string& url,
+                            PageLoadEvent event) {
+  if (host_ == nullptr || !windows.contains(label)) {
+    return;
+  }
+  windows.find(label)->second.url = url;
+  host_->on_page_load(label, PageLoad{url, event});
+}
+
+void TestControl::title_changed(const std::string& label, const std::string& title) {
+  if (host_ != nullptr && windows.contains(label)) {
+    host_->on_title_changed(label, title);
+  }
+}
+
+bool TestControl::navigation(const std::string& label, const std::string& url) {
+  return host_ == nullptr || host_->on_navigation(label, url);
+}
+
+AssetResponse TestControl::asset_request(std::string_view path) {
+  return host_->on_asset_request(path);
+}
+
+namespace {
+
+// Runs `change` on a found window and gives its result; passes the lookup error on.
+template <class F>
+auto apply(Result<TestWindow*> window, F change) -> Result<decltype(change(nullptr))> {
+  if (!window) {
+    return std::unexpected(window.error());
+  }
+  if constexpr (std::is_void_v<decltype(change(nullptr))>) {
+    change(*window);
+    return {};
+  } else {
+    return change(*window);
+  }
+}
+
+}  // namespace
+
+TestRuntime::TestRuntime(std::shared_ptr<TestControl> control) : control_(std::move(control)) {}
+
+const std::vector<std::string>& TestRuntime::arguments() const { return control_->arguments; }
+
+const std::optional<std::filesystem::path>& TestRuntime::executable_path() const {
+  return control_->executable_path;
+}
+
+Result<KnownFolders> TestRuntime::known_folders() const { return control_->folders; }
+
+Result<void> TestRuntime::initialize(const RuntimeConfig& config, RuntimeHost& host) {
+  control_->config = config;
+  control_->host_ = &host;
+  control_->trace.emplace_back("runtime-initialize");
+  return {};
+}
+
+int TestRuntime::run_loop() {
+  control_->loop_running_ = true;
+  control_->pending_stop_.reset();
+  control_->trace.emplace_back("loop-ready");
+  control_->host_->on_loop_ready();
+  for (std::size_t i = 0; i < control_->steps.size() && !control_->pending_stop_; ++i) {
+    auto step = control_->steps[i];  // a step may add further steps
+    step(*control_);
+  }
+  control_->loop_running_ = false;
+  control_->trace.emplace_back("loop-stopped");
+  return control_->pending_stop_.value_or(TestControl::kNoStop);
+}
+
+bool TestRuntime::request_stop(int code) {
+  control_->stop_requests.push_back(code);
+  if (!control_->loop_running_) {
+    return false;
+  }
+  if (!control_->pending_stop_) {
+    control_->pending_stop_ = code;
+  }
+  return true;
+}
+
+Result<void> TestRuntime::create_window(const WindowOptions& options, const std::string& url) {
+  TestWindow window;
+  window.options = options;
+  window.url = url;
+  window.title = options.title;
+  window.visible = options.visible;
+  control_->windows.insert_or_assign(options.label, std::move(window));
+  control_->created_labels.push_back(options.label);
+  control_->trace.push_back("create-window " + options.label);
+  return {};
+}
+
+Result<TestWindow*> TestRuntime::find(std::string_view label) {
+  const auto found = control_->windows.find(label);
+  if (found == control_->windows.end()) {
+    return std::unexpected("no window labelled '" + std::string(label) + "'");
+  }
+  return &found->second;
+}
+
+Result<void> TestRuntime::set_title(std::string_view label, const std::string& title) {
+  return apply(find(label), [&](TestWindow* window) { window->title = title; });
+}
+
+Result<void> TestRuntime::show(std::string_view label) {
+  return apply(find(label), [](TestWindow* window) { window->visible = true; });
+}
+
+Result<void> TestRuntime::hide(std::string_view label) {
+  return apply(find(label), [](TestWindow* window) { window->visible = false; });
+}
+
+Result<void> TestRuntime::unminimize(std::string_view label) {
+  return apply(find(label), [](TestWindow*) {});
+}
+
+Result<void> TestRuntime::set_focus(std::string_view label) {
+  return apply(find(label), [](TestWindow* window) { window->focused = true; });
+}
+
+Result<void> TestRuntime::eval(std::string_view label, const std::string& script) {
+  return apply(find(label), 
+      [&](TestWindow* window) { window->evaluated_scripts.push_back(script); });
+}
+
+Result<void> TestRuntime::navigate(std::string_view label, const std::string& url) {
+  return apply(find(label), [&](TestWindow* window) { window->url = url; });
+}
+
+Result<std::string> TestRuntime::url(std::string_view label) {
+  return apply(find(label), [](TestWindow* window) { return window->url; });
+}
+
+Result<bool> TestRuntime::is_visible(std::string_view label) {
+  return apply(find(label), [](TestWindow* window) { return window->visible; });
+}
+
+Result<void> TestRuntime::close(std::string_view label) {
+  auto window = find(label);
+  if (!window) {
+    return std::unexpected(window.error());
+  }
+  control_->close_window(std::string(label));
+  return {};
+}
+
+void TestRuntime::release_windows() {
+  control_->windows.clear();
+  control_->windows_released = true;
+  control_->trace.emplace_back("release-windows");
+}
+
+Result<void> TestRuntime::spawn(const std::filesystem::path& program,
+                                const std::vector<std::string>& args) {
+  control_->trace.emplace_back("spawn");
+  if (control_->fail_spawn) {
+    return std::unexpected(std::string("spawn refused"));
+  }
+  control_->spawned.push_back(SpawnRecord{program, args});
+  return {};
+}
+
+void TestRuntime::terminate(int code) {
+  control_->trace.push_back("terminate " + std::to_string(code));
+  control_->terminated_with = code;
+}
+
+}  // namespace platform::testing

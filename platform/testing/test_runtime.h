@@ -1,0 +1,108 @@
+// An in-memory runtime for tests: it records what the shell asks of it and lets a test raise
+// the events a real runtime would, without a display.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/app/runtime.h"
+
+namespace platform::testing {
+
+struct TestWindow {
+  WindowOptions options;
+  std::string url;
+  std::string title;
+  bool visible = true;
+  bool focused = false;
+  std::vector<std::string> evaluated_scripts;
+};
+
+struct SpawnRecord {
+  std::filesystem::path program;
+  std::vector<std::string> args;
+};
+
+// Shared between the test and the runtime the App owns.
+class TestControl {
+ public:
+  // Process facts the runtime reports.
+  std::vector<std::string> arguments{"/usr/bin/korvana-workspace"};
+  std::optional<std::filesystem::path> executable_path{"/usr/bin/korvana-workspace"};
+  KnownFolders folders{"/home/test/.config", "/home/test/.local/share", "/home/test/.cache"};
+  bool fail_spawn = false;
+
+  // Steps run by the loop, in order, after its first turn; the loop stops early when a step
+  // requests a stop. A loop that runs out of steps without a stop returns kNoStop.
+  static constexpr int kNoStop = -1;
+  std::vector<std::function<void(TestControl&)>> steps;
+
+  // What the shell did.
+  std::optional<RuntimeConfig> config;
+  std::map<std::string, TestWindow, std::less<>> windows;  // open windows by label
+  std::vector<std::string> created_labels;                  // in creation order
+  std::vector<int> stop_requests;
+  std::vector<SpawnRecord> spawned;
+  std::optional<int> terminated_with;
+  bool windows_released = false;
+  // A trace of lifecycle points, for order checks ("loop-ready", "release-windows", ...).
+  std::vector<std::string> trace;
+
+  [[nodiscard]] bool loop_running() const { return loop_running_; }
+
+  // Events as the real runtime raises them.
+  // The close button: CloseRequested, then (unless prevented) the window is destroyed.
+  void close_window(const std::string& label);
+  void page_load(const std::string& label, const std::string& url, PageLoadEvent event);
+  void title_changed(const std::string& label, const std::string& title);
+  [[nodiscard]] bool navigation(const std::string& label, const std::string& url);
+  [[nodiscard]] AssetResponse asset_request(std::string_view path);
+
+ private:
+  friend class TestRuntime;
+  RuntimeHost* host_ = nullptr;
+  bool loop_running_ = false;
+  std::optional<int> pending_stop_;
+
+  void destroy_window(const std::string& label);
+};
+
+class TestRuntime final : public Runtime {
+ public:
+  explicit TestRuntime(std::shared_ptr<TestControl> control);
+
+  [[nodiscard]] const std::vector<std::string>& arguments() const override;
+  [[nodiscard]] const std::optional<std::filesystem::path>& executable_path() const override;
+  [[nodiscard]] Result<KnownFolders> known_folders() const override;
+  [[nodiscard]] Result<void> initialize(const RuntimeConfig& config, RuntimeHost& host) override;
+  int run_loop() override;
+  [[nodiscard]] bool request_stop(int code) override;
+  [[nodiscard]] Result<void> create_window(const WindowOptions& options,
+                                           const std::string& url) override;
+  [[nodiscard]] Result<void> set_title(std::string_view label, const std::string& title) override;
+  [[nodiscard]] Result<void> show(std::string_view label) override;
+  [[nodiscard]] Result<void> hide(std::string_view label) override;
+  [[nodiscard]] Result<void> unminimize(std::string_view label) override;
+  [[nodiscard]] Result<void> set_focus(std::string_view label) override;
+  [[nodiscard]] Result<void> eval(std::string_view label, const std::string& script) override;
+  [[nodiscard]] Result<void> navigate(std::string_view label, const std::string& url) override;
+  [[nodiscard]] Result<std::string> url(std::string_view label) override;
+  [[nodiscard]] Result<bool> is_visible(std::string_view label) override;
+  [[nodiscard]] Result<void> close(std::string_view label) override;
+  void release_windows() override;
+  [[nodiscard]] Result<void> spawn(const std::filesystem::path& program,
+                                   const std::vector<std::string>& args) override;
+  void terminate(int code) override;
+
+ private:
+  std::shared_ptr<TestControl> control_;
+
+  [[nodiscard]] Result<TestWindow*> find(std::string_view label);
+};
+
+}  // namespace platform::testing
