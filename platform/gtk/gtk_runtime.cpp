@@ -93,7 +93,7 @@ class GtkRuntime final : public Runtime {
     auto native = std::make_unique<NativeWindow>();
     native->runtime = this;
     native->label = options.label;
-    native->window = GObjectRef<GtkWindow>::adopt(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)));
+    native->window = GObjectRef<GtkWindow>::retain(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)));
     GtkWindow* window = native->window.get();
     gtk_window_set_title(window, options.title.c_str());
     if (options.inner_size) {

@@ -30,6 +30,7 @@ class StartupTest(unittest.TestCase):
             status = session.wait_exit(proc, timeout=EXIT_TIMEOUT)
             self.assertEqual(status, 0, session.stderr(proc))
             self.assertNotIn("error while running", session.stderr(proc))
+            self.assertNotIn("-CRITICAL **", session.stderr(proc))
             self.assertFalse((session.home / ".local" / "share" / PRODUCT_NAME).exists())
 
     def test_every_argument_is_accepted_at_start(self) -> None:
