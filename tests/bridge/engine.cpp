@@ -9,9 +9,7 @@
 #include <memory>
 #include <string_view>
 
-#include <libsoup/soup.h>
-
-#include "platform/ipc/args.h"
+#include "pages.h"
 #include "platform/ipc/page_call.h"
 #include "platform/ipc/webkit/webkit_bridge.h"
 
@@ -19,80 +17,7 @@ namespace bridge_test {
 
 namespace {
 
-using platform::ipc::AdmittedCall;
 using platform::ipc::Reply;
-
-constexpr std::string_view kBridgeProbe =
-    "<script>window.__bridgeAtStart = typeof window.__korvanaBridge === 'object' &&"
-    " typeof window.__korvanaBridge.invoke === 'function';</script>";
-
-std::string launcher_page() {
-  return "<!doctype html><html><head>" + std::string(kBridgeProbe) + "</head><body>launcher</body></html>";
-}
-
-// The workspace page holds a frame of another origin and relays calls into it.
-std::string workspace_page(const std::string& other_origin) {
-  return "<!doctype html><html><head>" + std::string(kBridgeProbe) + "</head><body><iframe id='f' src='" +
-         other_origin + R"(/frame.html'></iframe>
-<script>
-const f = document.getElementById('f');
-const frameReady = new Promise(r => f.addEventListener('load', r));
-let seq = 0;
-const waiting = new Map();
-addEventListener('message', e => {
-  const d = e.data;
-  if (d && waiting.has(d.seq)) { waiting.get(d.seq)(d.result); waiting.delete(d.seq); }
-});
-window.viaFrame = async (message) => {
-  await frameReady;
-  const s = ++seq;
-  return new Promise(r => { waiting.set(s, r); f.contentWindow.postMessage({ seq: s, ...message }, '*'); });
-};
-</script></body></html>)";
-}
-
-constexpr std::string_view kFramePage = R"(<!doctype html><html><body><script>
-addEventListener('message', async e => {
-  const { seq, cmd, args } = e.data;
-  let result;
-  try { result = { ok: true, v: await window.__korvanaBridge.invoke(cmd, args) }; }
-  catch (err) { result = { ok: false, v: err }; }
-  parent.postMessage({ seq, result }, '*');
-});
-</script></body></html>)";
-
-// Stands in for the shell's dispatcher: the three commands with their argument reading.
-bool dispatch(AdmittedCall call, const Reply& reply) {
-  using platform::ipc::read_optional;
-  using platform::ipc::read_required;
-  const auto fail = [&](const std::string& error) {
-    reply(false, error);
-    return true;
-  };
-  if (call.command == "get_launch") {
-    reply(true, {{"workspace", nullptr}, {"start", nullptr}, {"prefill", nullptr}});
-    return true;
-  }
-  if (call.command == "set_workspace") {
-    const auto origin = read_required<std::string>(call.body, call.command, "origin");
-    if (!origin) return fail(origin.error());
-    const auto auth = read_optional<std::string>(call.body, call.command, "authHost");
-    if (!auth) return fail(auth.error());
-    reply(true, false);
-    return true;
-  }
-  if (call.command == "notify") {
-    const auto id = read_required<std::uint32_t>(call.body, call.command, "id");
-    if (!id) return fail(id.error());
-    const auto title = read_required<std::string>(call.body, call.command, "title");
-    if (!title) return fail(title.error());
-    const auto body = read_required<std::string>(call.body, call.command, "body");
-    if (!body) return fail(body.error());
-    reply(true, nullptr);
-    return true;
-  }
-  return false;
-}
 
 // Turns the main loop until `done` or the deadline.
 template <typename Done>
@@ -104,39 +29,11 @@ bool turn_until(Done done) {
   return done();
 }
 
-void serve(SoupServerMessage* message, const std::string& html) {
-  soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
-  soup_server_message_set_response(message, "text/html", SOUP_MEMORY_COPY, html.data(), html.size());
-}
-
-void on_http_request_cb(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
-                        gpointer data) noexcept {
-  const auto* engine = static_cast<const Engine*>(data);
-  if (std::string_view(path) == "/frame.html") {
-    serve(message, std::string(kFramePage));
-  } else if (std::string_view(path) == "/") {
-    serve(message, workspace_page(engine->other_origin()));
-  } else {
-    soup_server_message_set_status(message, SOUP_STATUS_NOT_FOUND, nullptr);
-  }
-}
-
 void on_asset_request_cb(WebKitURISchemeRequest* request, gpointer) noexcept {
   const std::string html = launcher_page();
   GInputStream* stream = g_memory_input_stream_new_from_data(g_strdup(html.c_str()), static_cast<gssize>(html.size()), g_free);
   webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(html.size()), "text/html");
   g_object_unref(stream);
-}
-
-std::string origin_of(SoupServer* server) {
-  GSList* uris = soup_server_get_uris(server);
-  std::string origin;
-  if (uris != nullptr) {
-    auto* uri = static_cast<GUri*>(uris->data);
-    origin = "http://127.0.0.1:" + std::to_string(g_uri_get_port(uri));
-  }
-  g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-  return origin;
 }
 
 }  // namespace
@@ -172,8 +69,8 @@ Engine::Engine() {
 
 Engine::~Engine() {
   for (auto& [view, window] : windows_) gtk_widget_destroy(window);
-  if (workspace_server_ != nullptr) g_object_unref(workspace_server_);
-  if (other_server_ != nullptr) g_object_unref(other_server_);
+  workspace_server_.reset();
+  other_server_.reset();
   if (context_ != nullptr) g_object_unref(context_);
   if (xvfb_ > 0) {
     kill(xvfb_, SIGTERM);
@@ -208,20 +105,13 @@ bool Engine::start_xvfb() {
 }
 
 bool Engine::start_servers() {
-  for (void** slot : {&workspace_server_, &other_server_}) {
-    SoupServer* server = soup_server_new(nullptr, nullptr);
-    soup_server_add_handler(server, nullptr, on_http_request_cb, this, nullptr);
-    GError* failure = nullptr;
-    if (!soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &failure)) {
-      error_ = failure->message;
-      g_error_free(failure);
-      g_object_unref(server);
-      return false;
-    }
-    *slot = server;
+  workspace_server_ = std::make_unique<LocalServer>();
+  other_server_ = std::make_unique<LocalServer>();
+  if (!workspace_server_->listening() || !other_server_->listening()) {
+    error_ = "local servers did not start";
+    return false;
   }
-  workspace_origin_ = origin_of(static_cast<SoupServer*>(workspace_server_));
-  other_origin_ = origin_of(static_cast<SoupServer*>(other_server_));
+  workspace_server_->set_frame_origin(other_server_->origin());
   return true;
 }
 

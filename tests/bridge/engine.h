@@ -8,11 +8,13 @@
 #include <expected>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include <webkit2/webkit2.h>
 
+#include "pages.h"
 #include "platform/acl/access_control.h"
 
 namespace bridge_test {
@@ -37,8 +39,7 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
 
   [[nodiscard]] const std::string& error() const { return error_; }
-  [[nodiscard]] const std::string& workspace_origin() const { return workspace_origin_; }
-  [[nodiscard]] const std::string& other_origin() const { return other_origin_; }
+  [[nodiscard]] const std::string& workspace_origin() const { return workspace_server_->origin(); }
 
   // The access tables page calls are checked against from now on.
   void use_access(platform::acl::AccessControl* access) { access_ = access; }
@@ -58,10 +59,8 @@ class Engine {
   std::string error_;
   pid_t xvfb_ = -1;
   WebKitWebContext* context_ = nullptr;
-  void* workspace_server_ = nullptr;
-  void* other_server_ = nullptr;
-  std::string workspace_origin_;
-  std::string other_origin_;
+  std::unique_ptr<LocalServer> workspace_server_;
+  std::unique_ptr<LocalServer> other_server_;
   platform::acl::AccessControl* access_ = nullptr;
   std::map<WebKitWebView*, std::string> labels_;
   std::map<WebKitWebView*, GtkWidget*> windows_;
