@@ -52,6 +52,7 @@ struct BridgeCase {
   bool workspace_capability;
   Caller caller;
   std::vector<Call> calls;
+  std::string path = "/";  // of the workspace page
 };
 
 std::ostream& operator<<(std::ostream& out, const BridgeCase& c) { return out << c.name; }
@@ -79,7 +80,7 @@ TEST_P(BridgeInEngine, PageGetsWhatTheTablesSay) {
   engine_->use_access(&access);
 
   const std::string url =
-      c.page == Page::launcher ? std::string(bridge_test::kLauncherUrl) : engine_->workspace_origin() + "/";
+      c.page == Page::launcher ? std::string(bridge_test::kLauncherUrl) : engine_->workspace_origin() + c.path;
   const auto view = engine_->open(c.window, url);
   ASSERT_TRUE(view.has_value()) << view.error();
 
@@ -142,6 +143,11 @@ INSTANTIATE_TEST_SUITE_P(
         BridgeCase{"workspace_without_capability", Page::workspace, "main", false, Caller::page,
                    {refused("notify", kNotify), refused("get_launch")}},
         BridgeCase{"other_origin_frame_in_workspace", Page::workspace, "main", true, Caller::frame,
-                   {refused("notify", kNotify), refused("get_launch"), refused("set_workspace", R"({"origin":"x"})")}}));
+                   {refused("notify", kNotify), refused("get_launch"), refused("set_workspace", R"({"origin":"x"})")}},
+        // The launcher page framed by a remote page is not the launcher of the window.
+        BridgeCase{"launcher_framed_by_workspace", Page::workspace, "main", true, Caller::frame,
+                   {refused("get_launch"), refused("set_workspace", R"({"origin":"http://127.0.0.1:9"})"),
+                    refused("notify", kNotify)},
+                   std::string(bridge_test::kFramedLauncherPath)}));
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,14 +49,14 @@ Engine::Engine() {
     error_ = "gtk_init failed";
     return;
   }
-  context_ = webkit_web_context_new_ephemeral();
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
+  context_.reset(webkit_web_context_new_ephemeral());
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
   webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kAssetScheme).c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(kAssetScheme).c_str());
-  webkit_web_context_register_uri_scheme(context_, std::string(kAssetScheme).c_str(), on_asset_request_cb, nullptr,
+  webkit_web_context_register_uri_scheme(context_.get(), std::string(kAssetScheme).c_str(), on_asset_request_cb, nullptr,
                                          nullptr);
   platform::ipc::webkit::register_bridge_scheme(
-      context_,
+      context_.get(),
       [this](WebKitWebView* view) -> std::optional<platform::ipc::webkit::ViewLabels> {
         const auto it = labels_.find(view);
         if (it == labels_.end()) return std::nullopt;
@@ -71,7 +72,7 @@ Engine::~Engine() {
   for (auto& [view, window] : windows_) gtk_widget_destroy(window);
   workspace_server_.reset();
   other_server_.reset();
-  if (context_ != nullptr) g_object_unref(context_);
+  context_.reset();
   if (xvfb_ > 0) {
     kill(xvfb_, SIGTERM);
     waitpid(xvfb_, nullptr, 0);
@@ -86,6 +87,7 @@ bool Engine::start_xvfb() {
   }
   xvfb_ = fork();
   if (xvfb_ == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);  // no display left behind by a crashed test
     ::close(fds[0]);
     const std::string fd = std::to_string(fds[1]);
     execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr);
@@ -119,7 +121,7 @@ std::expected<WebKitWebView*, std::string> Engine::open(const std::string& label
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   platform::ipc::webkit::add_bridge_script(content);
   auto* view = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content, nullptr));
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager", content, nullptr));
   g_object_unref(content);
   GtkWidget* window = gtk_offscreen_window_new();
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));

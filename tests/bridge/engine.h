@@ -20,7 +20,6 @@
 namespace bridge_test {
 
 inline constexpr std::string_view kAssetScheme = "korvana-app";
-inline constexpr std::string_view kLauncherUrl = "korvana-app://localhost/index.html";
 // Waiting for a window or a page: generous, only a bound against hanging.
 inline constexpr std::chrono::seconds kWait{60};
 
@@ -58,7 +57,10 @@ class Engine {
 
   std::string error_;
   pid_t xvfb_ = -1;
-  WebKitWebContext* context_ = nullptr;
+  struct ContextUnref {
+    void operator()(WebKitWebContext* context) const { g_object_unref(context); }
+  };
+  std::unique_ptr<WebKitWebContext, ContextUnref> context_;
   std::unique_ptr<LocalServer> workspace_server_;
   std::unique_ptr<LocalServer> other_server_;
   platform::acl::AccessControl* access_ = nullptr;

@@ -14,7 +14,7 @@ constexpr std::string_view kBridgeProbe =
     "<script>window.__bridgeAtStart = typeof window.__korvanaBridge === 'object' &&"
     " typeof window.__korvanaBridge.invoke === 'function';</script>";
 
-constexpr std::string_view kFramePage = R"(<!doctype html><html><body><script>
+constexpr std::string_view kRelay = R"(<script>
 addEventListener('message', async e => {
   const { seq, cmd, args } = e.data;
   let result;
@@ -22,7 +22,7 @@ addEventListener('message', async e => {
   catch (err) { result = { ok: false, v: err }; }
   parent.postMessage({ seq, result }, '*');
 });
-</script></body></html>)";
+</script>)";
 
 void serve(SoupServerMessage* message, const std::string& html) {
   soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
@@ -35,7 +35,9 @@ void on_http_request_cb(SoupServer*, SoupServerMessage* message, const char* pat
   if (std::string_view(path) == "/frame.html") {
     serve(message, frame_page());
   } else if (std::string_view(path) == "/") {
-    serve(message, workspace_page(server->frame_origin()));
+    serve(message, workspace_page(server->frame_origin() + "/frame.html"));
+  } else if (std::string_view(path) == kFramedLauncherPath) {
+    serve(message, workspace_page(std::string(kLauncherUrl)));
   } else {
     soup_server_message_set_status(message, SOUP_STATUS_NOT_FOUND, nullptr);
   }
@@ -44,12 +46,13 @@ void on_http_request_cb(SoupServer*, SoupServerMessage* message, const char* pat
 }  // namespace
 
 std::string launcher_page() {
-  return "<!doctype html><html><head>" + std::string(kBridgeProbe) + "</head><body>launcher</body></html>";
+  return "<!doctype html><html><head>" + std::string(kBridgeProbe) + "</head><body>launcher" + std::string(kRelay) +
+         "</body></html>";
 }
 
-std::string workspace_page(const std::string& other_origin) {
+std::string workspace_page(const std::string& frame_url) {
   return "<!doctype html><html><head>" + std::string(kBridgeProbe) + "</head><body><iframe id='f' src='" +
-         other_origin + R"(/frame.html'></iframe>
+         frame_url + R"('></iframe>
 <script>
 const f = document.getElementById('f');
 const frameReady = new Promise(r => f.addEventListener('load', r));
@@ -67,7 +70,7 @@ window.viaFrame = async (message) => {
 </script></body></html>)";
 }
 
-std::string frame_page() { return std::string(kFramePage); }
+std::string frame_page() { return "<!doctype html><html><body>" + std::string(kRelay) + "</body></html>"; }
 
 bool dispatch(platform::ipc::AdmittedCall call, const platform::ipc::Reply& reply) {
   using platform::ipc::read_optional;

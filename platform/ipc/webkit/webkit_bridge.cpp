@@ -107,12 +107,14 @@ void on_bridge_request_cb(WebKitURISchemeRequest* request, gpointer data) noexce
     }
     const char* method = webkit_uri_scheme_request_get_http_method(request);
     const char* path = webkit_uri_scheme_request_get_path(request);
+    const char* top_level = webkit_web_view_get_uri(view);
     BridgeRequest call{.method = method == nullptr ? "" : method,
                        .path = path == nullptr ? "" : path,
                        .origin = header(request, kOriginHeader),
                        .window_label = labels->window,
                        .webview_label = labels->webview,
-                       .body = read_body(request)};
+                       .body = read_body(request),
+                       .top_level_url = std::string(top_level == nullptr ? "" : top_level)};
     state->handler(std::move(call),
                    [pending](bool ok, nlohmann::json value) { pending->answer(ok, value); });
   } catch (const std::exception& error) {
