@@ -1,6 +1,7 @@
 #include "src/settings/file_io.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -75,9 +76,18 @@ WriteSome system_write() {
 }
 
 std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
-  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // O_NONBLOCK keeps a pipe in place of the file from blocking the open; it changes nothing for
+  // a regular file, and anything else is refused below.
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd) {
     return std::unexpected(errno_text("open"));
+  }
+  struct stat status {};
+  if (::fstat(fd.get(), &status) != 0) {
+    return std::unexpected(errno_text("stat"));
+  }
+  if (!S_ISREG(status.st_mode)) {
+    return std::unexpected("not a regular file");
   }
   std::string content;
   std::array<char, kReadChunkSize> chunk{};

@@ -107,7 +107,11 @@ TEST_F(SettingsStore, UnreadableTextGivesDefaultsAndIsLeftUntouched) {
   EXPECT_EQ(file_bytes(), torn);
 }
 
-TEST_F(SettingsStore, AFolderInPlaceOfTheFileGivesDefaults) {
+TEST_F(SettingsStore, SomethingOtherThanAFileGivesDefaults) {
+  fs::create_directories(folder_);
+  ASSERT_EQ(::mkfifo(file().c_str(), S_IRUSR | S_IWUSR), 0);  // would block a plain read
+  EXPECT_EQ(load_settings(folder_), Settings{});
+  fs::remove(file());
   fs::create_directories(file());
   EXPECT_EQ(load_settings(folder_), Settings{});
 }

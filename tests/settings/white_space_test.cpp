@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/settings/case_name.h"
-
 #include <string>
+
+#include "tests/settings/case_name.h"
 
 namespace korvana {
 namespace {
@@ -43,6 +43,46 @@ INSTANTIATE_TEST_SUITE_P(
         TrimCase{"overlong_space_is_not_space", "\xC0\xA0x", "\xC0\xA0x"},
         TrimCase{"lone_continuation_byte_before_space_at_end", "x\xA0\xC2\xA0", "x\xA0"}),
     CaseName{});
+
+std::string utf8(char32_t code_point) {
+  std::string out;
+  if (code_point < 0x80) {
+    out += static_cast<char>(code_point);
+  } else if (code_point < 0x800) {
+    out += static_cast<char>(0xC0 | (code_point >> 6));
+    out += static_cast<char>(0x80 | (code_point & 0x3F));
+  } else if (code_point < 0x10000) {
+    out += static_cast<char>(0xE0 | (code_point >> 12));
+    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code_point & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code_point >> 18));
+    out += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code_point & 0x3F));
+  }
+  return out;
+}
+
+// The White_Space property as Unicode's PropList.txt lists it, in ranges.
+bool listed_as_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+         c == 0x205F || c == 0x3000;
+}
+
+TEST(Trimming, RemovesExactlyTheWhiteSpaceCharactersOfEveryPlane) {
+  constexpr char32_t kLastCodePoint = 0x10FFFF;
+  for (char32_t c = 0; c <= kLastCodePoint; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) {
+      continue;  // surrogates have no UTF-8 form
+    }
+    const std::string encoded = utf8(c);
+    const std::string text = encoded + "x" + encoded;
+    const std::string expected = listed_as_white_space(c) ? "x" : text;
+    ASSERT_EQ(trim_unicode_white_space(text), expected) << "U+" << std::hex << unsigned(c);
+  }
+}
 
 }  // namespace
 }  // namespace korvana

@@ -1,6 +1,8 @@
 // Bad input: random and mutated inputs must never crash, and every serialisation must read back
 // as itself (the Standard's parse/serialise round trip).
+#include <algorithm>
 #include <array>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -122,8 +124,37 @@ std::string reassemble(const Url& url) {
   return out;
 }
 
+// The record's invariants: what no parse or setter may break.
+std::string broken_invariant(const Url& url) {
+  const std::string& scheme = url.scheme();
+  if (scheme.empty() || scheme.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789+-.") !=
+                            std::string::npos) {
+    return "scheme \"" + scheme + "\" is not a lower-case scheme";
+  }
+  if (url.is_special() && !url.has_host()) {
+    return "special URL without a host";
+  }
+  if (url.has_opaque_path() && url.has_host()) {
+    return "opaque path with a host";
+  }
+  if (url.is_special() && !url.has_opaque_path() && !url.pathname().starts_with('/')) {
+    return "special URL with path \"" + url.pathname() + "\"";
+  }
+  const auto reparsed_port = Url::parse(url.scheme() + "://h:" + url.port());
+  if (url.port_number() && reparsed_port && !reparsed_port->port_number()) {
+    return "default port " + url.port() + " kept";
+  }
+  if ((url.has_credentials() || url.port_number()) && url.hostname().empty()) {
+    return "credentials or port without a host";
+  }
+  return {};
+}
+
 // Checks one parsed URL; returns a description of the first problem, or "" when sound.
 std::string problem_with(const Url& url) {
+  if (auto broken = broken_invariant(url); !broken.empty()) {
+    return broken + " in \"" + url.href() + "\"";
+  }
   const std::string href = url.href();
   const auto again = Url::parse(href);
   if (!again) {
@@ -165,7 +196,10 @@ constexpr std::array<Setter, 10> kSetters = {
     &Url::set_hostname, &Url::set_port, &Url::set_pathname, &Url::set_search, &Url::set_hash};
 
 void exercise(const std::string& input, Fuzzer& fuzzer, Problems& problems) {
-  const auto url = Url::parse(input);
+  // A buffer of the input's exact size lets AddressSanitizer catch any read past its end.
+  const auto exact = std::make_unique<char[]>(input.size());
+  std::copy(input.begin(), input.end(), exact.get());
+  const auto url = Url::parse(std::string_view(exact.get(), input.size()));
   if (url) {
     problems.check(input, "parse", problem_with(*url));
     (void)url->origin();
@@ -175,7 +209,7 @@ void exercise(const std::string& input, Fuzzer& fuzzer, Problems& problems) {
     problems.check(input, "setter", problem_with(changed));
   }
   const std::string& base_text = kBases[fuzzer.pick(kBases.size())];
-  const auto relative = Url::parse(input, base_text);
+  const auto relative = Url::parse(std::string_view(exact.get(), input.size()), base_text);
   if (relative) {
     problems.check(input, "parse against " + base_text, problem_with(*relative));
   }
