@@ -11,6 +11,10 @@
 
 namespace platform::url {
 
+namespace detail {
+class BasicParser;
+}
+
 // Why a parse failed; the Standard's validation errors that are failures.
 struct ParseError {
   std::string message;
@@ -60,7 +64,25 @@ class Url {
   void set_search(std::string_view value);
   void set_hash(std::string_view value);
 
-  // (implementation-defined private members)
+  friend bool operator==(const Url&, const Url&) = default;
+
+ private:
+  friend class detail::BasicParser;
+
+  // The URL serializer with "exclude fragment" set.
+  [[nodiscard]] std::string serialize_without_fragment() const;
+  [[nodiscard]] bool cannot_have_credentials_or_port() const;
+
+  std::string scheme_;
+  std::string username_;
+  std::string password_;
+  std::optional<std::string> host_;  // serialised host; "" is the empty host
+  std::optional<std::uint16_t> port_;
+  // An opaque path, or the path's segments each preceded by "/" (so "" is the empty list).
+  std::string path_;
+  bool opaque_path_ = false;
+  std::optional<std::string> query_;
+  std::optional<std::string> fragment_;
 };
 
 // domain to ASCII with ICU's UTS #46 as the Standard's host parser calls it.

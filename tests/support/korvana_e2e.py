@@ -7,22 +7,30 @@ Session (context manager)
     activatable services, and a fresh temporary home; stops every process it started (and any
     process they left behind) and removes the temporary folders on exit, also when a test fails.
 
-    session.env                 minimal environment for subprocesses (DISPLAY, DBUS_SESSION_BUS_ADDRESS,
-                                HOME, XDG_* folders, GDK_BACKEND=x11, ...); copy it to change it
+    session.env                 minimal environment for programs (DISPLAY, DBUS_SESSION_BUS_ADDRESS,
+                                HOME, XDG_* folders, LANG=C.UTF-8, GDK_BACKEND=x11, NO_AT_BRIDGE=1,
+                                WEBKIT_DISABLE_COMPOSITING_MODE=1, LIBGL_ALWAYS_SOFTWARE=1, ...)
     session.home, .display, .bus_address
     session.config_dir(identifier)  XDG_CONFIG_HOME/identifier
     session.data_dir(identifier), session.cache_dir(identifier)
     session.machine_config_dir  the only XDG_CONFIG_DIRS entry (a temp folder, never /etc)
+    session.refuse_machine_config()  writes below machine_config_dir fail from then on, even as root
     session.start(argv, **popen_kwargs) -> Popen   own process group; stdout/stderr to files;
                                 env defaults to session.env (change that dict before starting, or
                                 pass env=dict(session.env, NAME=value)); cwd is inherited
-    session.stdout(proc), session.stderr(proc)     what it wrote so far
+    session.stdout(proc), session.stderr(proc)     what it wrote so far (gone after the session;
+                                when the `with` block fails, each program's stderr is printed)
     session.wait_exit(proc, timeout) -> returncode
     session.wait_window(title=None, pid=None, timeout=30, visible=True) -> window id
         title: exact text, or a compiled re.Pattern (searched)
     session.window_title(wid), session.wait_title(wid, title, timeout)
     session.window_exists(wid), session.is_mapped(wid), session.wait_mapped(wid, mapped, timeout)
     session.list_windows(pid, visible=False) -> [window id]
+    session.window_pid(wid), session.window_geometry(wid) -> Geometry(x, y, width, height)
+    session.is_urgent(wid)      the urgency hint (a request for the user's attention)
+    session.focused_window() -> wid | None, session.stacking_order() -> [wid], topmost first
+        (no window manager: a program brings itself to the front by raising and focusing itself)
+    session.processes(name=None) -> [pid]   live processes of this session, at any depth
     session.click(wid, x, y, button=1)   x, y relative to the window; real (XTEST) pointer events
     session.type_text(wid, text), session.key(wid, "Return")   focus the window, then XTEST keys
     session.close_window(wid)   delivers WM_DELETE_WINDOW, as a window manager's close button does
@@ -67,10 +75,11 @@ import threading
 import time
 from collections.abc import Callable, Iterable
 from pathlib import Path
-from typing import Any
+from typing import Any, NamedTuple
 
 __all__ = [
     "FakeWorkspaceServer",
+    "Geometry",
     "HarnessError",
     "RecordedRequest",
     "Session",
@@ -89,6 +98,7 @@ STDERR_TAIL_CHARS = 2000
 SESSION_MARKER_VAR = "KORVANA_E2E_SESSION"
 PASSED_THROUGH_VARS = ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "G_DEBUG", "G_MESSAGES_DEBUG")
 PROGRAM_NAME = "korvana-workspace"
+X_POINTER_ROOT = 1  # focus values None (0) and PointerRoot (1) name no window
 
 SUPPORT_DIR = Path(__file__).resolve().parent
 REPO_ROOT = SUPPORT_DIR.parent.parent
@@ -164,41 +174,50 @@ def _pids_with_marker(marker: bytes) -> list[int]:
     return found
 
 
-def _signal_quietly(pid: int, sig: int) -> None:
+def _signal_quietly(pid: int, sig: int, group: bool = False) -> None:
     try:
-        os.kill(pid, sig)
+        if group:
+            os.killpg(pid, sig)
+        else:
+            os.kill(pid, sig)
     except (ProcessLookupError, PermissionError):
         pass
 
 
+def _wait_gone(alive: Callable[[], bool]) -> None:
+    deadline = time.monotonic() + STOP_GRACE
+    while alive() and time.monotonic() < deadline:
+        time.sleep(POLL_INTERVAL)
+
+
 def _terminate_pids(pids: Iterable[int]) -> None:
+    """SIGTERM, a grace period, then SIGKILL for processes that are not our children."""
     pids = list(pids)
     for pid in pids:
         _signal_quietly(pid, signal.SIGTERM)
-    deadline = time.monotonic() + STOP_GRACE
-    while any(_process_alive(p) for p in pids) and time.monotonic() < deadline:
-        time.sleep(POLL_INTERVAL)
+    _wait_gone(lambda: any(_process_alive(p) for p in pids))
     for pid in pids:
         if _process_alive(pid):
             _signal_quietly(pid, signal.SIGKILL)
 
 
-def _stop_popen(proc: subprocess.Popen) -> None:
-    """SIGTERM the child's whole process group, then SIGKILL what is left; always reap."""
-    if proc.poll() is None:
-        try:
-            os.killpg(proc.pid, signal.SIGTERM)
-        except (ProcessLookupError, PermissionError):
-            pass
-        try:
-            proc.wait(STOP_GRACE)
-        except subprocess.TimeoutExpired:
-            pass
+def _stop_popens(procs: list[subprocess.Popen]) -> None:
+    """SIGTERM each child's whole process group, a grace period, then SIGKILL the groups; reap."""
+    for proc in procs:
+        if proc.poll() is None:
+            _signal_quietly(proc.pid, signal.SIGTERM, group=True)
+    _wait_gone(lambda: any(proc.poll() is None for proc in procs))
+    for proc in procs:
+        # Also after the leader has gone: members of its group may remain.
+        _signal_quietly(proc.pid, signal.SIGKILL, group=True)
+        proc.wait()
+
+
+def _executable_name(pid: int) -> str | None:
     try:
-        os.killpg(proc.pid, signal.SIGKILL)
-    except (ProcessLookupError, PermissionError):
-        pass
-    proc.wait()
+        return Path(os.readlink(f"/proc/{pid}/exe")).name
+    except OSError:
+        return None
 
 
 def _tied_to_this_thread(argv: list[str]) -> list[str]:
@@ -233,6 +252,13 @@ _BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Confi
 """
 
 
+class Geometry(NamedTuple):
+    x: int
+    y: int
+    width: int
+    height: int
+
+
 def _posix_ere_escape(text: str) -> str:
     return re.sub(r"([.\[\]()*+?{}|^$\\])", r"\\\1", text)
 
@@ -262,8 +288,17 @@ class Session:
             raise
         return self
 
-    def __exit__(self, *exc_info: object) -> None:
+    def __exit__(self, exc_type: type | None, *_: object) -> None:
+        if exc_type is not None:
+            self._report_programs()
         self.close()
+
+    def _report_programs(self) -> None:
+        # The logs go with the temp folder: show them while a failure is being reported.
+        for started in self._started:
+            state = "running" if started.proc.poll() is None else f"ended with {started.proc.returncode}"
+            print(f"--- {' '.join(started.argv)} (pid {started.proc.pid}) {state}; stderr:\n"
+                  f"{self._stderr_tail(started.proc)}", file=sys.stderr)
 
     def _set_up(self) -> None:
         self._root = Path(tempfile.mkdtemp(prefix="korvana-e2e-"))
@@ -317,7 +352,7 @@ class Session:
                  "-nolisten", "tcp"], env, write_fd, "xvfb")
             os.close(write_fd)
             write_fd = -1
-            number = _read_line_from_fd(read_fd, SERVER_START_TIMEOUT, "Xvfb")
+            number = self._await_ready(read_fd, "xvfb")
         finally:
             if write_fd >= 0:
                 os.close(write_fd)
@@ -337,7 +372,7 @@ class Session:
                  f"--print-address={write_fd}"], env, write_fd, "bus")
             os.close(write_fd)
             write_fd = -1
-            return _read_line_from_fd(read_fd, SERVER_START_TIMEOUT, "dbus-daemon")
+            return self._await_ready(read_fd, "bus")
         finally:
             if write_fd >= 0:
                 os.close(write_fd)
@@ -352,22 +387,37 @@ class Session:
                                     stdin=subprocess.DEVNULL, stdout=out, stderr=err,
                                     start_new_session=True)
 
+    def _await_ready(self, read_fd: int, name: str) -> str:
+        assert self._root is not None
+        try:
+            return _read_line_from_fd(read_fd, SERVER_START_TIMEOUT, name)
+        except HarnessError as error:
+            log = (self._root / "logs" / f"{name}.stderr").read_text(errors="replace")
+            raise HarnessError(f"{error}; its stderr:\n{log[-STDERR_TAIL_CHARS:]}") from None
+
     def close(self) -> None:
         """Stop everything this session started, then remove its folders. Safe to call twice."""
-        for started in reversed(self._started):
-            _stop_popen(started.proc)
+        _stop_popens([started.proc for started in self._started])
         self._started.clear()
-        if self._marker:
-            _terminate_pids(_pids_with_marker(self._marker.encode()))
-        for server in (self._bus, self._xvfb):
-            if server is not None:
-                _stop_popen(server)
+        # Programs may leave processes outside their group (a restarted copy, a daemon).
+        _terminate_pids(self.processes())
+        _stop_popens([server for server in (self._bus, self._xvfb) if server is not None])
         self._bus = self._xvfb = None
         if self._marker:
             _terminate_pids(_pids_with_marker(self._marker.encode()))
         if self._root is not None:
             shutil.rmtree(self._root, ignore_errors=True)
             self._root = None
+
+    def processes(self, name: str | None = None) -> list[int]:
+        """Live processes started in this session at any depth (a program restarted by itself too),
+        not the X server or the bus; with name, only those whose executable has that file name."""
+        if not self._marker:
+            return []
+        servers = {server.pid for server in (self._bus, self._xvfb) if server is not None}
+        pids = [pid for pid in _pids_with_marker(self._marker.encode())
+                if pid not in servers and _process_alive(pid)]
+        return pids if name is None else [pid for pid in pids if _executable_name(pid) == name]
 
     # -- folders ---------------------------------------------------------------------------
 
@@ -379,6 +429,12 @@ class Session:
 
     def cache_dir(self, identifier: str) -> Path:
         return Path(self.env["XDG_CACHE_HOME"]) / identifier
+
+    def refuse_machine_config(self) -> None:
+        """Make writes under the machine-scope config dir fail, also for root (who ignores modes):
+        the folder becomes a regular file, so creating anything below it fails with ENOTDIR."""
+        shutil.rmtree(self.machine_config_dir)
+        self.machine_config_dir.write_bytes(b"")
 
     # -- programs --------------------------------------------------------------------------
 
@@ -469,6 +525,10 @@ class Session:
     def window_exists(self, wid: int) -> bool:
         return self._run_tool(["xwininfo", "-id", str(wid)], check=False).returncode == 0
 
+    def window_pid(self, wid: int) -> int:
+        """The process that owns the window (its _NET_WM_PID)."""
+        return int(self._xdotool("getwindowpid", str(wid)).stdout.decode().strip())
+
     def window_title(self, wid: int) -> str:
         result = self._xdotool("getwindowname", str(wid))
         text = result.stdout.decode(errors="replace")
@@ -528,15 +588,17 @@ class Session:
                             f"programs ended:\n{self.describe_programs()}"))
         return seen[0] or ""
 
+    def _map_state_or_none(self, wid: int) -> str | None:
+        result = self._run_tool(["xwininfo", "-id", str(wid)], check=False)
+        match = re.search(r"Map State:\s*(\w+)", result.stdout.decode(errors="replace"))
+        return match.group(1) if result.returncode == 0 and match else None
+
     def map_state(self, wid: int) -> str:
         """xwininfo's Map State: IsViewable, IsUnMapped or IsUnviewable."""
-        result = self._run_tool(["xwininfo", "-id", str(wid)], check=False)
-        if result.returncode != 0:
+        state = self._map_state_or_none(wid)
+        if state is None:
             raise HarnessError(f"window {wid} does not exist")
-        match = re.search(r"Map State:\s*(\w+)", result.stdout.decode(errors="replace"))
-        if match is None:
-            raise HarnessError(f"xwininfo printed no map state for window {wid}")
-        return match.group(1)
+        return state
 
     def is_mapped(self, wid: int) -> bool:
         """True when shown; raises HarnessError when the window no longer exists."""
@@ -545,6 +607,56 @@ class Session:
     def wait_mapped(self, wid: int, mapped: bool = True, timeout: float = DEFAULT_TIMEOUT) -> None:
         wait_until(lambda: self.is_mapped(wid) == mapped, timeout,
                    lambda: f"window {wid} is still {'un' if mapped else ''}mapped")
+
+    def _parent(self, wid: int) -> int | None:
+        result = self._run_tool(["xwininfo", "-tree", "-id", str(wid)], check=False)
+        match = re.search(r"Parent window id: (0x[0-9a-f]+)", result.stdout.decode(errors="replace"))
+        return int(match.group(1), 16) if match else None
+
+    def _root_window(self) -> int:
+        result = self._run_tool(["xwininfo", "-root"])
+        match = re.search(r"Window id: (0x[0-9a-f]+)", result.stdout.decode(errors="replace"))
+        if match is None:
+            raise HarnessError("xwininfo printed no root window id")
+        return int(match.group(1), 16)
+
+    def window_geometry(self, wid: int) -> Geometry:
+        """Position on the screen and size of the window, in pixels."""
+        result = self._run_tool(["xwininfo", "-id", str(wid)])
+        text = result.stdout.decode(errors="replace")
+        fields = {}
+        for key, label in (("x", "Absolute upper-left X"), ("y", "Absolute upper-left Y"),
+                           ("width", "Width"), ("height", "Height")):
+            match = re.search(rf"^\s*{label}:\s*(-?\d+)", text, re.M)
+            if match is None:
+                raise HarnessError(f"xwininfo printed no {label} for window {wid}")
+            fields[key] = int(match.group(1))
+        return Geometry(**fields)
+
+    def is_urgent(self, wid: int) -> bool:
+        """Whether the window asks for attention (the urgency hint of its WM_HINTS)."""
+        result = self._run_tool(["xprop", "-id", str(wid), "WM_HINTS"])
+        return "urgency hint bit is set" in result.stdout.decode(errors="replace")
+
+    def focused_window(self) -> int | None:
+        """The top-level window holding the keyboard focus, or None (no window has it)."""
+        result = self._xdotool("getwindowfocus", "-f", check=False)
+        text = result.stdout.decode().strip()
+        wid = int(text) if text.isdigit() else 0
+        if wid <= X_POINTER_ROOT:
+            return None
+        root = self._root_window()
+        # The focus may sit on a toolkit's child window: report its top-level.
+        while (parent := self._parent(wid)) not in (None, root):
+            wid = parent
+        return wid
+
+    def stacking_order(self) -> list[int]:
+        """Mapped top-level windows, topmost first."""
+        result = self._run_tool(["xwininfo", "-root", "-children"])
+        ids = [int(m.group(1), 16) for m in
+               re.finditer(r"^\s*(0x[0-9a-f]+)", result.stdout.decode(errors="replace"), re.M)]
+        return [wid for wid in ids if self._map_state_or_none(wid) == "IsViewable"]
 
     # -- input -----------------------------------------------------------------------------
 
@@ -583,6 +695,7 @@ class Session:
 WORKSPACE_INFO_PATH = "/api/workspace-info"
 DEFAULT_PAGE_TITLE = "Workspace"
 HANDLER_IDLE_TIMEOUT = 60.0
+SERVER_POLL_INTERVAL = 0.05  # how soon stop() is noticed by the serving thread
 PAGE_TEMPLATE = """<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>{title}</title></head>
 <body><h1>{title}</h1><p>Fake workspace page.</p></body></html>
@@ -619,6 +732,13 @@ class WorkspaceInfoConfig:
         return json.dumps(info).encode()
 
 
+def _shutdown_quietly(connection: socket.socket) -> None:
+    try:
+        connection.shutdown(socket.SHUT_RDWR)
+    except OSError:
+        pass
+
+
 class _Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     timeout = HANDLER_IDLE_TIMEOUT
@@ -638,8 +758,13 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             self.server.owner._untrack(self.connection)
 
     def _answer(self) -> None:
-        length = int(self.headers.get("Content-Length") or 0)
-        body = self.rfile.read(length) if length > 0 else b""
+        if "chunked" in self.headers.get("Transfer-Encoding", "").lower():
+            # Not read here: answer, then drop the connection rather than misread what follows.
+            self.close_connection = True
+            body = b""
+        else:
+            length = int(self.headers.get("Content-Length") or 0)
+            body = self.rfile.read(length) if length > 0 else b""
         self.server.owner._on_request(self, body)
 
     do_GET = do_POST = do_PUT = do_DELETE = do_PATCH = do_OPTIONS = do_HEAD = _answer
@@ -699,8 +824,9 @@ class FakeWorkspaceServer:
         self._stopping.clear()
         self._httpd = _HttpServer(("127.0.0.1", self.port), self)
         self.port = self._httpd.server_address[1]
-        self._thread = threading.Thread(target=self._httpd.serve_forever, name="fake-workspace",
-                                        daemon=True)
+        self._thread = threading.Thread(target=self._httpd.serve_forever,
+                                        kwargs={"poll_interval": SERVER_POLL_INTERVAL},
+                                        name="fake-workspace", daemon=True)
         self._thread.start()
 
     def stop(self) -> None:
@@ -713,10 +839,7 @@ class FakeWorkspaceServer:
         with self._lock:
             connections = list(self._connections)
         for connection in connections:
-            try:
-                connection.shutdown(socket.SHUT_RDWR)
-            except OSError:
-                pass
+            _shutdown_quietly(connection)
         if self._thread is not None:
             self._thread.join()
         self._httpd = None
@@ -773,6 +896,9 @@ class FakeWorkspaceServer:
     def _track(self, connection: socket.socket) -> None:
         with self._lock:
             self._connections.add(connection)
+            # Accepted just before stop() but set up after it took its list: drop it here.
+            if self._stopping.is_set():
+                _shutdown_quietly(connection)
 
     def _untrack(self, connection: socket.socket) -> None:
         with self._lock:

@@ -1,0 +1,140 @@
+#include "platform/url/utf8.h"
+
+#include <cstdint>
+
+namespace platform::url::detail {
+namespace {
+
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+constexpr unsigned char kAsciiLimit = 0x80;
+constexpr unsigned char kContinuationLow = 0x80;
+constexpr unsigned char kContinuationHigh = 0xBF;
+
+// One step of the Encoding Standard's UTF-8 decoder: how many continuation bytes a lead byte
+// needs and the range its first continuation byte must fall in. `needed == 0` means "not a lead".
+struct Lead {
+  int needed = 0;
+  unsigned char lower = kContinuationLow;
+  unsigned char upper = kContinuationHigh;
+  char32_t bits = 0;
+};
+
+constexpr Lead classify_lead(unsigned char byte) noexcept {
+  if (byte >= 0xC2 && byte <= 0xDF) {
+    return {1, kContinuationLow, kContinuationHigh, static_cast<char32_t>(byte & 0x1F)};
+  }
+  if (byte >= 0xE0 && byte <= 0xEF) {
+    const unsigned char lower = byte == 0xE0 ? 0xA0 : kContinuationLow;
+    const unsigned char upper = byte == 0xED ? 0x9F : kContinuationHigh;
+    return {2, lower, upper, static_cast<char32_t>(byte & 0x0F)};
+  }
+  if (byte >= 0xF0 && byte <= 0xF4) {
+    const unsigned char lower = byte == 0xF0 ? 0x90 : kContinuationLow;
+    const unsigned char upper = byte == 0xF4 ? 0x8F : kContinuationHigh;
+    return {3, lower, upper, static_cast<char32_t>(byte & 0x07)};
+  }
+  return {};
+}
+
+// Decodes one code point at `pos`; returns the number of bytes consumed (at least 1) and sets
+// `valid` to false when the bytes consumed form an ill-formed subsequence.
+std::size_t decode_one(std::string_view bytes, std::size_t pos, char32_t& code_point,
+                       bool& valid) noexcept {
+  const auto byte = static_cast<unsigned char>(bytes[pos]);
+  valid = true;
+  if (byte < kAsciiLimit) {
+    code_point = byte;
+    return 1;
+  }
+  const Lead lead = classify_lead(byte);
+  if (lead.needed == 0) {
+    valid = false;
+    return 1;
+  }
+  char32_t value = lead.bits;
+  unsigned char lower = lead.lower;
+  unsigned char upper = lead.upper;
+  std::size_t consumed = 1;
+  for (int i = 0; i < lead.needed; ++i) {
+    if (pos + consumed >= bytes.size()) {
+      valid = false;
+      return consumed;
+    }
+    const auto next = static_cast<unsigned char>(bytes[pos + consumed]);
+    if (next < lower || next > upper) {
+      // The offending byte is not consumed: it starts the next sequence.
+      valid = false;
+      return consumed;
+    }
+    lower = kContinuationLow;
+    upper = kContinuationHigh;
+    value = (value << 6) | static_cast<char32_t>(next & 0x3F);
+    ++consumed;
+  }
+  code_point = value;
+  return consumed;
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view bytes) noexcept {
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    if (static_cast<unsigned char>(bytes[pos]) < kAsciiLimit) {
+      ++pos;
+      continue;
+    }
+    char32_t code_point = 0;
+    bool valid = true;
+    pos += decode_one(bytes, pos, code_point, valid);
+    if (!valid) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string to_valid_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    char32_t code_point = 0;
+    bool valid = true;
+    const std::size_t consumed = decode_one(bytes, pos, code_point, valid);
+    if (valid) {
+      out.append(bytes.substr(pos, consumed));
+    } else {
+      append_utf8(out, kReplacementCharacter);
+    }
+    pos += consumed;
+  }
+  return out;
+}
+
+char32_t next_code_point(std::string_view bytes, std::size_t& pos) noexcept {
+  char32_t code_point = 0;
+  bool valid = true;
+  pos += decode_one(bytes, pos, code_point, valid);
+  return valid ? code_point : kReplacementCharacter;
+}
+
+void append_utf8(std::string& out, char32_t code_point) {
+  if (code_point < 0x80) {
+    out.push_back(static_cast<char>(code_point));
+  } else if (code_point < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (code_point >> 6)));
+    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+  } else if (code_point < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (code_point >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (code_point >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+  }
+}
+
+}  // namespace platform::url::detail

@@ -1,0 +1,43 @@
+#include "src/settings/settings_store.h"
+
+#include <system_error>
+
+#include "src/settings/file_io.h"
+#include "src/settings/settings_format.h"
+
+namespace korvana {
+
+std::optional<std::filesystem::path> settings_path(
+    const std::optional<std::filesystem::path>& config_folder) {
+  // A relative folder would put the file wherever the process happens to run.
+  if (!config_folder || !config_folder->is_absolute()) {
+    return std::nullopt;
+  }
+  return *config_folder / kSettingsFileName;
+}
+
+Settings load_settings(const std::optional<std::filesystem::path>& config_folder) {
+  const auto path = settings_path(config_folder);
+  if (!path) {
+    return Settings{};
+  }
+  const auto bytes = read_whole_file(*path);
+  if (!bytes) {
+    return Settings{};
+  }
+  return parse_settings_text(*bytes).value_or(Settings{});
+}
+
+void save_settings(const std::optional<std::filesystem::path>& config_folder,
+                   const Settings& settings) {
+  const auto path = settings_path(config_folder);
+  if (!path) {
+    return;
+  }
+  std::error_code ignored;
+  std::filesystem::create_directories(path->parent_path(), ignored);
+  // A failed write keeps the previous file whole; nothing is reported by design.
+  static_cast<void>(replace_file(*path, format_settings_text(settings)));
+}
+
+}  // namespace korvana

@@ -1,0 +1,27 @@
+// The settings file "settings.json" in the configuration folder: read once at setup, rewritten
+// whole on every change. Every failure is silent: the reader falls back to the defaults and a
+// failed write leaves the previous file in place.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "src/settings/types.h"
+
+namespace korvana {
+
+inline constexpr std::string_view kSettingsFileName = "settings.json";
+
+// The settings file inside `config_folder`; none when the folder is unknown or not absolute.
+[[nodiscard]] std::optional<std::filesystem::path> settings_path(
+    const std::optional<std::filesystem::path>& config_folder);
+
+// The saved settings, or the defaults when the file is missing, unreadable or not understood.
+[[nodiscard]] Settings load_settings(const std::optional<std::filesystem::path>& config_folder);
+
+// Writes `settings`, creating the folder when it is missing.
+void save_settings(const std::optional<std::filesystem::path>& config_folder,
+                   const Settings& settings);
+
+}  // namespace korvana

@@ -1,0 +1,163 @@
+#include "src/settings/settings_store.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "src/settings/file_io.h"
+#include "src/settings/settings_format.h"
+
+namespace korvana {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr fs::perms kOwnerReadWrite = fs::perms::owner_read | fs::perms::owner_write;
+
+const Settings kSaved{false, Workspace{"https://saved.example", "sso.example", std::nullopt}};
+const Settings kNewer{true, Workspace{"https://newer.example", std::nullopt, "docs.example"}};
+
+class SettingsStore : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string name = (fs::temp_directory_path() / "korvana-settings-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(name.data()), nullptr);
+    root_ = name;
+    folder_ = root_ / "config" / "com.korvana.workspace";
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  [[nodiscard]] fs::path file() const { return folder_ / "settings.json"; }
+
+  [[nodiscard]] std::string file_bytes() const {
+    const auto bytes = read_whole_file(file());
+    return bytes.value_or("<unreadable>");
+  }
+
+  void write_file(const std::string& bytes) const {
+    fs::create_directories(folder_);
+    std::ofstream(file(), std::ios::binary) << bytes;
+  }
+
+  [[nodiscard]] std::vector<std::string> folder_entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  fs::path root_;
+  fs::path folder_;
+};
+
+TEST(SettingsPath, NeedsAnAbsoluteFolder) {
+  EXPECT_EQ(settings_path(std::nullopt), std::nullopt);
+  EXPECT_EQ(settings_path(fs::path{}), std::nullopt);
+  EXPECT_EQ(settings_path(fs::path{"relative/folder"}), std::nullopt);
+  EXPECT_EQ(settings_path(fs::path{"/home/u/.config/com.korvana.workspace"}),
+            fs::path{"/home/u/.config/com.korvana.workspace/settings.json"});
+}
+
+TEST_F(SettingsStore, NoFileGivesTheDefaultsAndCreatesNothing) {
+  EXPECT_EQ(load_settings(folder_), Settings{});
+  EXPECT_FALSE(fs::exists(folder_));
+}
+
+TEST_F(SettingsStore, UnresolvedFolderGivesDefaultsAndWritesNothing) {
+  save_settings(std::nullopt, kSaved);
+  save_settings(fs::path{"relative"}, kSaved);
+  EXPECT_FALSE(fs::exists("relative"));
+  EXPECT_EQ(load_settings(std::nullopt), Settings{});
+}
+
+TEST_F(SettingsStore, SaveCreatesTheFolderAndLoadReadsItBack) {
+  save_settings(folder_, kSaved);
+  EXPECT_EQ(file_bytes(), format_settings_text(kSaved));
+  EXPECT_EQ(load_settings(folder_), kSaved);
+}
+
+TEST_F(SettingsStore, SavingTheSameSettingsTwiceGivesIdenticalBytes) {
+  save_settings(folder_, kSaved);
+  const std::string first = file_bytes();
+  save_settings(folder_, kSaved);
+  EXPECT_EQ(file_bytes(), first);
+  EXPECT_EQ(folder_entries(), std::vector<std::string>{"settings.json"});
+}
+
+TEST_F(SettingsStore, TheFileIsPrivateToItsOwner) {
+  save_settings(folder_, kSaved);
+  EXPECT_EQ(fs::status(file()).permissions(), kOwnerReadWrite);
+}
+
+TEST_F(SettingsStore, UnreadableTextGivesDefaultsAndIsLeftUntouched) {
+  const std::string torn = R"({"closeToTray":false,"workspace":{"origin":"https://a.exa)";
+  write_file(torn);
+  EXPECT_EQ(load_settings(folder_), Settings{});
+  EXPECT_EQ(file_bytes(), torn);
+}
+
+TEST_F(SettingsStore, SomethingOtherThanAFileGivesDefaults) {
+  fs::create_directories(folder_);
+  ASSERT_EQ(::mkfifo(file().c_str(), S_IRUSR | S_IWUSR), 0);  // would block a plain read
+  EXPECT_EQ(load_settings(folder_), Settings{});
+  fs::remove(file());
+  fs::create_directories(file());
+  EXPECT_EQ(load_settings(folder_), Settings{});
+}
+
+TEST_F(SettingsStore, AFailedWriteLeavesThePreviousFileWhole) {
+  save_settings(folder_, kSaved);
+  // The disk fills up after half of the new text has been written.
+  const std::string text = format_settings_text(kNewer);
+  std::size_t calls = 0;
+  const WriteSome half_then_full_disk = [&](int fd, const char* data, std::size_t size) -> ssize_t {
+    if (calls++ == 0) {
+      return ::write(fd, data, std::min(size, text.size() / 2));
+    }
+    errno = ENOSPC;
+    return -1;
+  };
+
+  EXPECT_FALSE(replace_file(file(), text, half_then_full_disk));
+  EXPECT_EQ(load_settings(folder_), kSaved);
+  EXPECT_EQ(folder_entries(), std::vector<std::string>{"settings.json"});
+}
+
+TEST_F(SettingsStore, ShortWritesAreCompleted) {
+  const std::string text = format_settings_text(kNewer);
+  const WriteSome one_byte_at_a_time = [](int fd, const char* data, std::size_t size) {
+    return ::write(fd, data, std::min<std::size_t>(size, 1));
+  };
+  const fs::path path = root_ / "settings.json";
+  ASSERT_TRUE(replace_file(path, text, one_byte_at_a_time));
+  EXPECT_EQ(read_whole_file(path), text);
+}
+
+TEST_F(SettingsStore, AFailedRenameRemovesTheNewFile) {
+  fs::create_directories(file() / "occupied");
+  EXPECT_FALSE(replace_file(file(), format_settings_text(kNewer)));
+  EXPECT_EQ(folder_entries(), std::vector<std::string>{"settings.json"});
+}
+
+TEST_F(SettingsStore, AFolderThatCannotBeCreatedWritesNothing) {
+  const fs::path blocker = root_ / "not-a-folder";
+  std::ofstream(blocker) << "x";
+  const fs::path folder = blocker / "com.korvana.workspace";
+  save_settings(folder, kSaved);
+  EXPECT_EQ(load_settings(folder), Settings{});
+  EXPECT_TRUE(fs::is_regular_file(blocker));
+}
+
+}  // namespace
+}  // namespace korvana
