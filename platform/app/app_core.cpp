@@ -224,6 +224,9 @@ void AppCore::exit_event(int code) {
     if (facility.on_exit) {
       facility.on_exit(handle());
     }
+    if (finished_) {
+      return;  // an exit handler ended the process
+    }
   }
   if (callback_) {
     callback_(handle(), Exit{});
@@ -233,6 +236,9 @@ void AppCore::exit_event(int code) {
 }
 
 void AppCore::clean_up() {
+  if (std::exchange(cleaned_up_, true)) {
+    return;
+  }
   // Tray icons are dropped first once the tray facility exists.
   for (const Facility& facility : parts_.facilities) {
     if (facility.release) {
@@ -244,6 +250,9 @@ void AppCore::clean_up() {
 }
 
 void AppCore::finish(int code) {
+  if (std::exchange(finished_, true)) {
+    return;
+  }
   if (restart_requested_) {
     restart_process();
     return;

@@ -72,6 +72,9 @@ class AppCore final : public RuntimeHost {
   RunCallback callback_;
   Phase phase_ = Phase::Built;
   bool restart_requested_ = false;
+  // The clean-up and the end happen once, also when an exit handler asks to exit again.
+  bool cleaned_up_ = false;
+  bool finished_ = false;
   // Open windows in creation order, with the handlers of their web views.
   std::vector<std::pair<std::string, WindowHandlers>> windows_;
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/gtk/asset_scheme.h"
+#include "platform/gtk/callback_guard.h"
 #include "platform/gtk/gobject_ref.h"
 #include "platform/gtk/process_info.h"
 #include "platform/ipc/webkit/webkit_bridge.h"
@@ -269,42 +270,52 @@ class GtkRuntime final : public Runtime {
   }
 
   static gboolean loop_ready_cb(gpointer data) noexcept {
-    static_cast<GtkRuntime*>(data)->host_->on_loop_ready();
-    return G_SOURCE_REMOVE;
+    return guard_callback("the setup hook", [data] {
+      static_cast<GtkRuntime*>(data)->host_->on_loop_ready();
+      return G_SOURCE_REMOVE;
+    });
   }
 
   static gboolean delete_event_cb(GtkWidget*, GdkEvent*, gpointer data) noexcept {
-    auto& native = *static_cast<NativeWindow*>(data);
-    WindowEvent event = CloseRequested{};
-    native.runtime->host_->on_window_event(native.label, event);
-    return std::get<CloseRequested>(event).prevented ? TRUE : FALSE;
+    return guard_callback("a close request", [data] {
+      auto& native = *static_cast<NativeWindow*>(data);
+      WindowEvent event = CloseRequested{};
+      native.runtime->host_->on_window_event(native.label, event);
+      return std::get<CloseRequested>(event).prevented ? TRUE : FALSE;
+    });
   }
 
   static void destroy_cb(GtkWidget*, gpointer data) noexcept {
-    auto& native = *static_cast<NativeWindow*>(data);
-    native.runtime->forget(native);
+    guard_callback("a window's end", [data] {
+      auto& native = *static_cast<NativeWindow*>(data);
+      native.runtime->forget(native);
+    });
   }
 
   static void load_changed_cb(WebKitWebView* web_view, WebKitLoadEvent load_event,
                               gpointer data) noexcept {
-    auto& native = *static_cast<NativeWindow*>(data);
-    std::optional<PageLoadEvent> event;
-    if (load_event == WEBKIT_LOAD_COMMITTED) {
-      event = PageLoadEvent::Started;
-    } else if (load_event == WEBKIT_LOAD_FINISHED) {
-      event = PageLoadEvent::Finished;
-    }
-    const gchar* uri = webkit_web_view_get_uri(web_view);
-    if (!event || uri == nullptr) {
-      return;
-    }
-    native.runtime->host_->on_page_load(native.label, PageLoad{uri, *event});
+    guard_callback("a page-load handler", [&] {
+      auto& native = *static_cast<NativeWindow*>(data);
+      std::optional<PageLoadEvent> event;
+      if (load_event == WEBKIT_LOAD_COMMITTED) {
+        event = PageLoadEvent::Started;
+      } else if (load_event == WEBKIT_LOAD_FINISHED) {
+        event = PageLoadEvent::Finished;
+      }
+      const gchar* uri = webkit_web_view_get_uri(web_view);
+      if (!event || uri == nullptr) {
+        return;
+      }
+      native.runtime->host_->on_page_load(native.label, PageLoad{uri, *event});
+    });
   }
 
   static void title_changed_cb(WebKitWebView* web_view, GParamSpec*, gpointer data) noexcept {
-    auto& native = *static_cast<NativeWindow*>(data);
-    const gchar* title = webkit_web_view_get_title(web_view);
-    native.runtime->host_->on_title_changed(native.label, title == nullptr ? "" : title);
+    guard_callback("a title handler", [&] {
+      auto& native = *static_cast<NativeWindow*>(data);
+      const gchar* title = webkit_web_view_get_title(web_view);
+      native.runtime->host_->on_title_changed(native.label, title == nullptr ? "" : title);
+    });
   }
 };
 

@@ -1,9 +1,12 @@
-// Drives the GTK runtime through one window on the local asset origin and prints what it saw,
-// one fact per line, for test_gtk_runtime.py to check. Ends with status 0 after the last step.
+// Drives the GTK runtime and prints what it saw, one fact per line, for test_gtk_runtime.py:
+// without arguments, one window on the local asset origin; with "restart <marker>", a restart.
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/app/app.h"
 #include "platform/gtk/gtk_runtime.h"
@@ -49,9 +52,53 @@ void on_title(platform::AppHandle app, platform::Window window, const std::strin
   }
 }
 
+std::string joined(const std::vector<std::string>& args) {
+  std::string text;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    text += (i > 1 ? " " : "") + args[i];
+  }
+  return text;
+}
+
+// "restart <marker>": the first start (no marker file yet) opens a window and restarts; the
+// start that follows reports its arguments and exits with 0.
+int restart_probe(const std::filesystem::path& marker) {
+  platform::AppBuilder builder;
+  builder.set_setup([marker](platform::AppHandle app) -> platform::Result<void> {
+    if (std::filesystem::exists(marker)) {
+      say("second start " + joined(app.arguments()));
+      app.exit(0);
+      return {};
+    }
+    std::ofstream(marker) << "started\n";
+    say("first start " + joined(app.arguments()));
+    auto window = app.build_window(
+        platform::WindowBuilder("main", platform::ExternalUrl{"about:blank"}).title("Probe"));
+    if (!window) {
+      return std::unexpected(window.error());
+    }
+    app.restart();
+    say("restart requested");
+    return {};
+  });
+  platform::Context context;
+  context.identifier = "com.korvana.probe";
+  auto app = std::move(builder).build(std::move(context), platform::gtk::make_runtime());
+  if (!app) {
+    say("build failed: " + app.error());
+    return 1;
+  }
+  app->run();
+  return 1;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv, argv + argc);
+  if (args.size() >= 3 && args[1] == "restart") {
+    return restart_probe(args[2]);
+  }
   platform::AppBuilder builder;
   builder.set_asset_handler(serve);
   builder.set_setup([](platform::AppHandle app) -> platform::Result<void> {

@@ -6,7 +6,7 @@ import os
 import unittest
 from pathlib import Path
 
-from korvana_e2e import Session
+from korvana_e2e import Session, wait_until
 
 EXIT_TIMEOUT = 60.0
 PROBE = Path(os.environ["KORVANA_GTK_PROBE"])
@@ -47,6 +47,23 @@ class GtkRuntimeTest(unittest.TestCase):
         self.assertIn(started, self.lines)
         self.assertIn(finished, self.lines)
         self.assertLess(self.lines.index(started), self.lines.index(finished))
+
+
+class GtkRestartTest(unittest.TestCase):
+    def test_restart_starts_again_with_the_arguments_less_the_program_and_exits_zero(self) -> None:
+        with Session() as session:
+            marker = session.home / "probe-started"
+            args = ["restart", str(marker), "--minimized", "korvana://open?server=a b"]
+            proc = session.start([PROBE, *args])
+            self.assertEqual(session.wait_exit(proc, timeout=EXIT_TIMEOUT), 0,
+                             session.stderr(proc))
+            expected = "second start " + " ".join(args)
+            # The new process shares the first one's output file.
+            wait_until(lambda: expected in session.stdout(proc).splitlines(), EXIT_TIMEOUT,
+                       lambda: f"no {expected!r} in {session.stdout(proc)!r}")
+            lines = session.stdout(proc).splitlines()
+            self.assertEqual(lines[:2], ["first start " + " ".join(args), "restart requested"])
+            self.assertNotIn("-CRITICAL **", session.stderr(proc))
 
 
 if __name__ == "__main__":

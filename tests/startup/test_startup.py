@@ -2,6 +2,8 @@
 
 from __future__ import annotations
 
+import re
+import subprocess
 import unittest
 
 from korvana_e2e import Session, program_path, wait_until
@@ -22,6 +24,10 @@ class StartupTest(unittest.TestCase):
             wid = session.wait_window(title=PRODUCT_NAME, pid=proc.pid, timeout=WINDOW_TIMEOUT)
             self.assertTrue(session.is_mapped(wid))
             self.assertIsNone(proc.poll(), "the program ended while its window was open")
+            # The compiled-in icon reaches the window: one 32 x 32 image.
+            icon = subprocess.run(["xprop", "-id", str(wid), "_NET_WM_ICON"], env=session.env,
+                                  capture_output=True, text=True, check=True).stdout
+            self.assertEqual(re.findall(r"Icon \((\d+) x (\d+)\)", icon), [("32", "32")], icon)
             # The web view keeps its website data in a folder named after the identifier.
             wait_until(session.data_dir(IDENTIFIER).is_dir, WINDOW_TIMEOUT,
                        lambda: f"no {session.data_dir(IDENTIFIER)}")
