@@ -37,11 +37,6 @@ AppBuilder& AppBuilder::set_asset_handler(AssetHandler handler) {
   return *this;
 }
 
-AppBuilder& AppBuilder::set_access_control(std::unique_ptr<acl::AccessControl> access) {
-  access_control_ = std::move(access);
-  return *this;
-}
-
 Result<App> AppBuilder::build(Context context, std::unique_ptr<Runtime> runtime) && {
   auto core = std::make_unique<detail::AppCore>(detail::AppParts{
       .context = std::move(context),
@@ -52,7 +47,6 @@ Result<App> AppBuilder::build(Context context, std::unique_ptr<Runtime> runtime)
       .setup = std::move(setup_),
       .window_event_handlers = std::move(window_event_handlers_),
       .asset_handler = std::move(asset_handler_),
-      .access_control = std::move(access_control_),
   });
   if (auto built = core->build(); !built) {
     return std::unexpected(built.error());

@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/acl/access_control.h"
 #include "platform/app/app_handle.h"
 #include "platform/app/asset.h"
 #include "platform/app/context.h"
@@ -35,8 +34,6 @@ class AppBuilder {
   AppBuilder& add_window_event_handler(WindowEventHandler handler);
   // Answers the local asset origin; without one the context's assets are served.
   AppBuilder& set_asset_handler(AssetHandler handler);
-  // The access tables that page calls are checked against; runtime capabilities merge into them.
-  AppBuilder& set_access_control(std::unique_ptr<acl::AccessControl> access);
 
   [[nodiscard]] const std::vector<Facility>& facilities() const { return facilities_; }
 
@@ -51,7 +48,6 @@ class AppBuilder {
   SetupHook setup_;
   std::vector<WindowEventHandler> window_event_handlers_;
   AssetHandler asset_handler_;
-  std::unique_ptr<acl::AccessControl> access_control_;
 };
 
 class App {

@@ -29,7 +29,6 @@ struct AppParts {
   SetupHook setup;
   std::vector<WindowEventHandler> window_event_handlers;
   AssetHandler asset_handler;
-  std::unique_ptr<acl::AccessControl> access_control;  // none: no page call is admitted
 };
 
 class AppCore final : public RuntimeHost {
@@ -43,19 +42,16 @@ class AppCore final : public RuntimeHost {
   void request_restart();
   // Hands an admitted page call to the command dispatcher; false when it was not handled.
   [[nodiscard]] bool dispatch(Invoke& invoke);
+  // Resolves a capability and merges it into the access tables.
+  [[nodiscard]] Result<void> add_runtime_capability(const acl::RuntimeCapability& capability);
 
   [[nodiscard]] Result<Window> build_window(const WindowBuilder& builder);
-  [[nodiscard]] Result<void> add_runtime_capability(const acl::RuntimeCapability& capability);
   [[nodiscard]] bool has_window(std::string_view label) const;
   [[nodiscard]] std::vector<std::string> window_labels() const;
 
   [[nodiscard]] Runtime& runtime() { return *parts_.runtime; }
   [[nodiscard]] const Context& context() const { return parts_.context; }
   [[nodiscard]] const StateStore& states() const { return parts_.states; }
-  // The tables page calls are checked against; none when the application was built without.
-  [[nodiscard]] const acl::AccessControl* access_control() const {
-    return parts_.access_control.get();
-  }
   [[nodiscard]] AppHandle handle() { return AppHandle(this); }
 
   // RuntimeHost
@@ -66,14 +62,19 @@ class AppCore final : public RuntimeHost {
   void on_title_changed(std::string_view label, const std::string& title) override;
   PermissionAnswer on_permission_request(std::string_view label, PermissionKind kind) override;
   AssetResponse on_asset_request(std::string_view path) override;
+  void on_page_call(ipc::BridgeRequest request, ipc::Reply reply) override;
 
  private:
   enum class Phase { Built, Running, Exiting };
 
   AppParts parts_;
+  std::unique_ptr<acl::AccessControl> access_;
   RunCallback callback_;
   Phase phase_ = Phase::Built;
   bool restart_requested_ = false;
+  // The clean-up and the end happen once, also when an exit handler asks to exit again.
+  bool cleaned_up_ = false;
+  bool finished_ = false;
   // Open windows in creation order, with the handlers of their web views.
   std::vector<std::pair<std::string, WindowHandlers>> windows_;
 

@@ -12,10 +12,6 @@ Result<Window> AppHandle::build_window(const WindowBuilder& builder) const {
   return core_->build_window(builder);
 }
 
-Result<void> AppHandle::add_runtime_capability(const acl::RuntimeCapability& capability) const {
-  return core_->add_runtime_capability(capability);
-}
-
 std::optional<Window> AppHandle::get_window(const std::string& label) const {
   if (!core_->has_window(label)) {
     return std::nullopt;
@@ -47,6 +43,10 @@ const std::optional<Image>& AppHandle::default_window_icon() const {
 
 const std::vector<std::string>& AppHandle::arguments() const {
   return core_->runtime().arguments();
+}
+
+Result<void> AppHandle::add_runtime_capability(const acl::RuntimeCapability& capability) const {
+  return core_->add_runtime_capability(capability);
 }
 
 const StateStore& AppHandle::states() const { return core_->states(); }

@@ -56,8 +56,8 @@ class AppHandle {
   // The arguments this process was started with, the program path first.
   [[nodiscard]] const std::vector<std::string>& arguments() const;
 
-  // Resolves `capability` against the permission manifests and merges it into the access tables
-  // that every later page call is checked against. On an error the tables stay as they were.
+  // Resolves `capability` against the permission manifests and merges it into the access
+  // tables that every later page call is checked against.
   [[nodiscard]] Result<void> add_runtime_capability(const acl::RuntimeCapability& capability) const;
 
   // Room for the tray facility: tray_by_id.

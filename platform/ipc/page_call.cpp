@@ -32,7 +32,10 @@ void handle_bridge_request(const platform::acl::AccessControl& access, const Bri
   const auto checked = access.check({.command = target->command,
                                      .window_label = request.window_label,
                                      .webview_label = request.webview_label,
-                                     .url = request.origin});
+                                     .url = request.origin,
+                                     .top_level_url = request.top_level_url
+                                                          ? std::optional<std::string_view>(*request.top_level_url)
+                                                          : std::nullopt});
   if (!checked) {
     answer(false, checked.error());
     return;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct BridgeRequest {
   std::string window_label;
   std::string webview_label;
   std::vector<std::uint8_t> body;
+  // The web view's top-level document address; none when the transport cannot tell.
+  std::optional<std::string> top_level_url{};
 };
 
 // A call that passed the access check.

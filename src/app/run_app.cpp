@@ -5,10 +5,6 @@
 #include <utility>
 
 #include "manifest/app_context.h"
-#include "manifest/capabilities.h"
-#include "manifest/permissions.h"
-#include "platform/acl/access_control.h"
-#include "platform/app/asset.h"
 #include "platform/app/fatal.h"
 #include "platform/autostart/autostart.h"
 #include "platform/deep_link/deep_link.h"
@@ -27,18 +23,6 @@ namespace {
 constexpr const char* kMinimizedArgument = "--minimized";
 constexpr const char* kWindowStateFile = ".window-state.json";
 
-// The static tables are constants of the program; failing to resolve them is an impossible state.
-std::unique_ptr<platform::acl::AccessControl> make_access_control() {
-  auto table = static_access_table();
-  if (!table) {
-    platform::fatal("access table: " + table.error());
-  }
-  return std::make_unique<platform::acl::AccessControl>(
-      permission_manifests(), std::move(*table),
-      platform::acl::LocalOrigin{.scheme = std::string(platform::kAssetScheme),
-                                 .host = std::string(platform::kAssetHost)});
-}
-
 }  // namespace
 
 platform::AppBuilder make_builder() {
@@ -55,7 +39,6 @@ platform::AppBuilder make_builder() {
           .skip_initial_state = {},
       }));
   builder.manage<AppState>();
-  builder.set_access_control(make_access_control());
   builder.set_command_dispatcher(dispatch_command)
       .set_setup(setup_app)
       .add_window_event_handler(on_window_event);

@@ -359,6 +359,32 @@ TEST(AppRunTest, UndeliverableExitCleansUpAndEndsAtOnceWithoutExitHandlers) {
   }
 }
 
+TEST(AppRunTest, ExitRequestedFromAnExitHandlerEndsOnceWithTheFirstCode) {
+  std::vector<std::string> trace;
+  AppBuilder builder = builder_opening({"main"});
+  auto facility = tracing_facility("a", trace);
+  facility.on_exit = [&trace](AppHandle app) {
+    trace.emplace_back("a exit");
+    app.exit(8);
+  };
+  builder.add_facility(std::move(facility));
+  builder.add_facility(tracing_facility("b", trace));
+  auto control = std::make_shared<TestControl>();
+  platform::App app = build(std::move(builder), control);
+  trace.clear();
+  control->steps.emplace_back([handle = app.handle()](TestControl&) { handle.exit(2); });
+  app.run();
+  // The second request cannot reach a loop: it cleans up and ends at once; nothing runs after.
+  EXPECT_EQ(trace, (std::vector<std::string>{"a exit", "a release", "b release"}));
+  std::vector<std::string> ends;
+  for (const auto& point : control->trace) {
+    if (point.starts_with("terminate") || point == "release-windows") {
+      ends.push_back(point);
+    }
+  }
+  EXPECT_EQ(ends, (std::vector<std::string>{"release-windows", "terminate 8"}));
+}
+
 TEST(AppRunTest, ClosingMainWithAPopupOpenKeepsRunningUntilThePopupCloses) {
   auto control = std::make_shared<TestControl>();
   platform::App app = build(builder_opening({"main", "w1"}), control);

@@ -4,7 +4,8 @@ Usage: probe_window.py TITLE
 - typing into its entry sets the title to "typed:<text>"
 - clicking its button sets the title to "clicked"
 - a delete request (window manager close) prints "delete-event" and exits with status 0
-- the lines "hide" / "show" on stdin hide / show the window
+- the lines "hide", "show" and "present" on stdin hide, show and bring the window to the front;
+  "urgent" sets its urgency hint
 """
 
 import sys
@@ -16,11 +17,14 @@ from gi.repository import GLib, Gtk  # noqa: E402
 
 WINDOW_WIDTH = 300
 WINDOW_HEIGHT = 200
+WINDOW_X = 40
+WINDOW_Y = 30
 
 
 def main() -> int:
     window = Gtk.Window(title=sys.argv[1])
     window.set_default_size(WINDOW_WIDTH, WINDOW_HEIGHT)
+    window.move(WINDOW_X, WINDOW_Y)
     box = Gtk.Box(orientation=Gtk.Orientation.VERTICAL)
     entry = Gtk.Entry()
     button = Gtk.Button(label="Press")
@@ -47,6 +51,10 @@ def main() -> int:
             window.hide()
         elif command == "show":
             window.show_all()
+        elif command == "present":
+            window.present()
+        elif command == "urgent":
+            window.set_urgency_hint(True)
         return True
 
     GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.PRIORITY_DEFAULT,

@@ -1,4 +1,4 @@
-"""Self-test of the end-to-end harness: sessions clean up, input reaches windows, the fake server behaves."""
+"""Self-test of the end-to-end harness: sessions clean up, input reaches windows, the server behaves."""
 
 import contextlib
 import http.client
@@ -13,10 +13,11 @@ import threading
 import unittest
 import urllib.error
 import urllib.request
-from unittest import mock
 from pathlib import Path
+from unittest import mock
 
-from korvana_e2e import FakeWorkspaceServer, HarnessError, Session, program_path, wait_until
+from korvana_e2e import (FakeWorkspaceServer, Geometry, HarnessError, Session, program_path,
+                         wait_until)
 
 HERE = Path(__file__).resolve().parent
 PROBE = HERE / "probe_window.py"
@@ -27,9 +28,10 @@ TYPING_PAGE = """<!DOCTYPE html><html><head><title>Ready</title></head><body sty
 REPO_ROOT = HERE.parent.parent
 LONG_SLEEP = "600"
 GENEROUS_TIMEOUT = 30.0
-SHORT_WAIT = 1.0
+SHORT_WAIT = 0.5  # for waits that are meant to run out
 BUTTON_POINT = (150, 150)  # inside the probe window's button, which fills its lower part
 PAGE_POINT = (100, 100)  # inside the typing page's full-window input
+PROBE_GEOMETRY = Geometry(x=40, y=30, width=300, height=200)  # as probe_window.py places itself
 PRIVATE_MODE = 0o700
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 MARKER_VAR = "KORVANA_E2E_SESSION"
@@ -50,7 +52,9 @@ def processes_with_env(entry: str) -> list[int]:
 
 class SessionLifetimeTest(unittest.TestCase):
     def test_environment_is_isolated_and_private(self):
-        with Session() as session:
+        outer = {"DISPLAY": ":99", "WAYLAND_DISPLAY": "wayland-9",
+                 "DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent", "XDG_CONFIG_DIRS": "/etc/xdg"}
+        with mock.patch.dict(os.environ, outer), Session() as session:
             env = session.env
             root = Path(env["HOME"]).parent
             for name in ("HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
@@ -60,8 +64,9 @@ class SessionLifetimeTest(unittest.TestCase):
                     self.assertTrue(Path(env[name]).is_relative_to(root))
             self.assertEqual(stat.S_IMODE(os.stat(env["XDG_RUNTIME_DIR"]).st_mode), PRIVATE_MODE)
             self.assertNotIn("WAYLAND_DISPLAY", env)
-            self.assertEqual(env["DISPLAY"], session.display)
-            self.assertNotEqual(env["DISPLAY"], os.environ.get("DISPLAY"))
+            self.assertEqual((env["DISPLAY"], env["DBUS_SESSION_BUS_ADDRESS"]),
+                             (session.display, session.bus_address))
+            self.assertNotEqual(session.bus_address, outer["DBUS_SESSION_BUS_ADDRESS"])
             self.assertEqual(session.config_dir("com.example.app"),
                              Path(env["XDG_CONFIG_HOME"]) / "com.example.app")
             self.assertEqual(session.machine_config_dir, Path(env["XDG_CONFIG_DIRS"]))
@@ -121,7 +126,8 @@ class SessionLifetimeTest(unittest.TestCase):
     def test_wait_exit_reports_a_process_still_running(self):
         with Session() as session:
             proc = session.start(["sh", "-c", f"echo still-here >&2; exec sleep {LONG_SLEEP}"])
-            with self.assertRaisesRegex(HarnessError, "still running"):
+            wait_until(lambda: session.stderr(proc), GENEROUS_TIMEOUT, "the program's stderr")
+            with self.assertRaisesRegex(HarnessError, "(?s)still running.*still-here"):
                 session.wait_exit(proc, SHORT_WAIT)
 
     def test_missing_executable_is_reported_at_start(self):
@@ -148,11 +154,7 @@ class WindowDrivingTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.session = Session().__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.session.close()
+        cls.session = cls.enterClassContext(Session())
 
     def start_probe(self, title: str):
         proc = self.session.start([sys.executable, str(PROBE), title], stdin=subprocess.PIPE)
@@ -175,6 +177,14 @@ class WindowDrivingTest(unittest.TestCase):
         self.assertEqual(self.session.wait_window(pid=proc.pid), wid)
         self.assertIn(wid, self.session.list_windows(proc.pid))
         self.assertEqual(self.session.wait_window(title=re.compile(r"^Probe \w{3}$")), wid)
+
+    def test_geometry_and_urgency_are_read(self):
+        proc, wid = self.start_probe("Probe Geometry")
+        self.assertEqual(self.session.window_geometry(wid), PROBE_GEOMETRY)
+        self.assertFalse(self.session.is_urgent(wid))
+        proc.stdin.write(b"urgent\n")
+        proc.stdin.flush()
+        wait_until(lambda: self.session.is_urgent(wid), GENEROUS_TIMEOUT, "no urgency hint")
 
     def test_title_match_is_exact(self):
         self.start_probe("Exact Title")
@@ -207,16 +217,30 @@ class WindowDrivingTest(unittest.TestCase):
         self.session.click(wid, *BUTTON_POINT)
         self.session.wait_title(wid, "clicked")
 
+    def test_front_window_is_seen_after_a_click_and_after_present(self):
+        first, first_wid = self.start_probe("Probe First")
+        second, second_wid = self.start_probe("Probe Second")
+        self.session.click(first_wid, *BUTTON_POINT)
+        self.assertEqual(self.session.focused_window(), first_wid)
+        self.assertEqual(self.session.stacking_order()[0], first_wid)
+        second.stdin.write(b"present\n")
+        second.stdin.flush()
+        wait_until(lambda: self.session.focused_window() == second_wid, GENEROUS_TIMEOUT,
+                   lambda: f"focus is on {self.session.focused_window()}, not {second_wid}")
+        self.assertEqual(self.session.stacking_order()[0], second_wid)
+
     def test_close_delivers_a_delete_request_not_a_destroy(self):
         proc, wid = self.start_probe("Probe Close")
         self.session.close_window(wid)
         self.assertEqual(self.session.wait_exit(proc, GENEROUS_TIMEOUT), 0)
         self.assertEqual(self.session.stdout(proc), "delete-event\n")
 
-    def test_close_of_a_missing_window_is_an_error(self):
-        _, wid = self.start_probe("Probe Gone")
+    def test_close_of_a_window_that_is_gone_is_an_error(self):
+        proc, wid = self.start_probe("Probe Gone")
+        proc.kill()
+        wait_until(lambda: not self.session.window_exists(wid), GENEROUS_TIMEOUT, "window stays")
         with self.assertRaises(HarnessError):
-            self.session.close_window(wid + 0x100000)
+            self.session.close_window(wid)
 
     def test_screenshot_writes_a_png(self):
         _, wid = self.start_probe("Probe Shot")

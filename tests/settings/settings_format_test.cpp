@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/settings/case_name.h"
-
 #include <optional>
 #include <string>
+
+#include "tests/settings/case_name.h"
 
 namespace korvana {
 namespace {
@@ -200,6 +200,15 @@ TEST(WritingSettings, InvalidUtf8BecomesReplacementCharacters) {
   const auto read = parse_settings_text(text);
   ASSERT_TRUE(read) << read.error();
   EXPECT_EQ(read->workspace->origin, "a\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+TEST(WritingSettings, EveryTornPrefixOfAWrittenFileIsRefused) {
+  const std::string text = format_settings_text(
+      Settings{false, workspace("https://127.0.0.1:8443", "127.0.0.1:8444", "docs.example")});
+  for (std::size_t length = 0; length < text.size(); ++length) {
+    EXPECT_FALSE(parse_settings_text(std::string_view(text).substr(0, length)))
+        << "prefix of " << length << " bytes";
+  }
 }
 
 class RoundTrip : public testing::TestWithParam<std::string> {};

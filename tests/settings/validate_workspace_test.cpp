@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/settings/case_name.h"
-
 #include <optional>
 #include <string>
+
+#include "tests/settings/case_name.h"
 
 namespace korvana {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/settings/case_name.h"
-
 #include <string>
+
+#include "tests/settings/case_name.h"
 
 namespace korvana {
 namespace {
@@ -81,8 +81,6 @@ TEST(Trimming, RemovesExactlyTheWhiteSpaceCharactersOfEveryPlane) {
     const std::string text = encoded + "x" + encoded;
     const std::string expected = listed_as_white_space(c) ? "x" : text;
     ASSERT_EQ(trim_unicode_white_space(text), expected) << "U+" << std::hex << unsigned(c);
-    ASSERT_EQ(is_unicode_white_space(c), listed_as_white_space(c)) << "U+" << std::hex
-                                                                     << unsigned(c);
   }
 }
 

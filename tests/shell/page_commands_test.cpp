@@ -51,6 +51,41 @@ TEST(DispatchCommandTest, LeavesOtherNamesUnhandledAndUnanswered) {
   }
 }
 
+// Calls as pages make them: the access check first, then the dispatcher.
+TEST(PageCallTest, OnlyTheLauncherInMainReachesTheLaunchersCommands) {
+  constexpr const char* kLauncher = "korvana-app://localhost/index.html";
+  struct Case {
+    const char* command;
+    const char* window;
+    const char* url;
+    const char* arguments;
+    bool ok;
+    json answer;
+  };
+  const Case cases[] = {
+      {"get_launch", "main", kLauncher, "{}", true,
+       json::parse(R"({"workspace":null,"start":null,"prefill":null})")},
+      {"set_workspace", "main", kLauncher, "{}", false,
+       "invalid args `origin` for command `set_workspace`: command set_workspace missing required "
+       "key origin"},
+      {"get_launch", "w1", kLauncher, "{}", false, "Command get_launch not allowed by ACL"},
+      {"get_launch", "main", "https://192.0.2.7/", "{}", false,
+       "Command get_launch not allowed by ACL"},
+      {"set_workspace", "main", "http://127.0.0.1:8080/", R"({"origin":"http://127.0.0.1:8080"})",
+       false, "Command set_workspace not allowed by ACL"},
+      {"notify", "main", kLauncher, "{}", false, "Command notify not allowed by ACL"},
+      {"quit", "main", kLauncher, "{}", false, "Command quit not allowed by ACL"},
+  };
+  for (const Case& c : cases) {
+    ShellApp shell;
+    const auto answer = shell.page_call(c.command, c.window, c.url, c.arguments);
+    ASSERT_TRUE(answer.has_value()) << c.command << " " << c.window << " " << c.url;
+    EXPECT_EQ(answer->ok, c.ok) << c.command << " " << c.window << " " << c.url;
+    EXPECT_EQ(answer->value, c.answer) << c.command << " " << c.window << " " << c.url;
+    EXPECT_FALSE(shell.read_settings().has_value());
+  }
+}
+
 TEST(GetLaunchTest, AnswersTheSettingsWorkspaceAndHandsStartAndPrefillOutOnce) {
   ShellApp shell;
   EXPECT_EQ(shell.call("get_launch", json::object())->value,

@@ -97,7 +97,7 @@ TEST(SetupAppTest, GrantsNotifyToTheValidWorkspaceOriginOnly) {
 
 TEST(SetupAppTest, ReturnsTheErrorOfTheCapabilityOrOfTheWindowAndStops) {
   {
-    ShellApp shell({shell_test::kProgram}, shell_test::empty_access_control());
+    ShellApp shell({shell_test::kProgram}, shell_test::context_without_manifests());
     shell.write_settings(saved_settings(true, "https://192.0.2.7"));
     const auto done = korvana::setup_app(shell.handle());
     ASSERT_FALSE(done.has_value());
@@ -105,7 +105,7 @@ TEST(SetupAppTest, ReturnsTheErrorOfTheCapabilityOrOfTheWindowAndStops) {
     EXPECT_TRUE(shell.control().created_labels.empty()) << "no window after a failed grant";
   }
   {
-    ShellApp shell({shell_test::kProgram}, shell_test::empty_access_control());
+    ShellApp shell({shell_test::kProgram}, shell_test::context_without_manifests());
     ASSERT_TRUE(korvana::setup_app(shell.handle()).has_value())
         << "no capability is added without a workspace";
   }

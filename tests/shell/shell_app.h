@@ -17,11 +17,12 @@
 
 #include "manifest/capabilities.h"
 #include "manifest/permissions.h"
-#include "platform/acl/access_control.h"
+#include "platform/ipc/page_call.h"
 #include "platform/app/app.h"
 #include "platform/app/app_core.h"
 #include "platform/app/asset.h"
 #include "platform/testing/test_runtime.h"
+#include "platform/url/url.h"
 #include "src/app/app_state.h"
 #include "src/commands/dispatch_command.h"
 #include "src/setup/setup_app.h"
@@ -37,27 +38,42 @@ struct Answer {
   nlohmann::json value;
 };
 
-inline std::unique_ptr<platform::acl::AccessControl> program_access_control() {
+// The context the program is built with, as far as these tests need it: identifier and the
+// access tables.
+inline platform::Context program_context() {
+  platform::Context context;
+  context.identifier = kIdentifier;
+  context.permission_manifests = korvana::permission_manifests();
   auto table = korvana::static_access_table();
   EXPECT_TRUE(table.has_value());
-  return std::make_unique<platform::acl::AccessControl>(
-      korvana::permission_manifests(), table.value_or(platform::acl::AccessTable{}),
-      platform::acl::LocalOrigin{.scheme = std::string(platform::kAssetScheme),
-                                 .host = std::string(platform::kAssetHost)});
+  context.access_table = table.value_or(platform::acl::AccessTable{});
+  return context;
 }
 
 // Tables that know no permission, so adding any capability fails.
-inline std::unique_ptr<platform::acl::AccessControl> empty_access_control() {
-  return std::make_unique<platform::acl::AccessControl>(
-      platform::acl::ManifestTable{}, platform::acl::AccessTable{},
-      platform::acl::LocalOrigin{.scheme = std::string(platform::kAssetScheme),
-                                 .host = std::string(platform::kAssetHost)});
+inline platform::Context context_without_manifests() {
+  platform::Context context;
+  context.identifier = kIdentifier;
+  return context;
+}
+
+// The Origin the engine puts on a bridge request: the URL Standard's origin, except that the
+// engine gives its registered custom schemes (the local asset origin) a tuple origin too.
+inline std::string engine_origin(const std::string& url) {
+  const auto parsed = platform::url::Url::parse(url);
+  if (!parsed) {
+    return "null";
+  }
+  if (parsed->origin() == "null" && parsed->has_host() && !parsed->host().empty()) {
+    return parsed->scheme() + "://" + parsed->host();
+  }
+  return parsed->origin();
 }
 
 class ShellApp {
  public:
   explicit ShellApp(std::vector<std::string> arguments = {kProgram},
-                    std::unique_ptr<platform::acl::AccessControl> access = program_access_control())
+                    platform::Context context = program_context())
       : control_(std::make_shared<platform::testing::TestControl>()) {
     std::string pattern = (std::filesystem::temp_directory_path() / "korvana-shell-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
@@ -69,11 +85,14 @@ class ShellApp {
 
     platform::AppBuilder builder;
     builder.manage<korvana::AppState>();
-    builder.set_access_control(std::move(access))
-        .set_command_dispatcher(korvana::dispatch_command)
+    // The program's dispatcher, noting each call that the access check let through.
+    builder
+        .set_command_dispatcher(
+            [dispatched = dispatched_](platform::AppHandle app, platform::Invoke& invoke) {
+              dispatched->push_back(invoke.command);
+              return korvana::dispatch_command(app, invoke);
+            })
         .set_setup(korvana::setup_app);
-    platform::Context context;
-    context.identifier = kIdentifier;
     auto app = std::move(builder).build(std::move(context),
                                         std::make_unique<platform::testing::TestRuntime>(control_));
     if (!app) {
@@ -138,19 +157,37 @@ class ShellApp {
     return answer;
   }
 
-  // Whether the access tables admit `command` from a page at `url` in `window`.
-  [[nodiscard]] bool admits(std::string_view command, std::string_view window,
-                            std::string_view url) const {
-    const auto* access = handle().core()->access_control();
-    return access != nullptr &&
-           access->check({.command = command, .window_label = window, .webview_label = window,
-                          .url = url})
-               .has_value();
+  // A page call through the bridge from the top-level page at `url`, in `window`: checked against
+  // the access tables, then dispatched.
+  [[nodiscard]] std::optional<Answer> page_call(const std::string& command,
+                                                const std::string& window,
+                                                const std::string& url,
+                                                const std::string& arguments = "{}") const {
+    std::optional<Answer> answer;
+    handle().core()->on_page_call(
+        platform::ipc::BridgeRequest{.method = "POST",
+                                     .path = "/json/" + command,
+                                     .origin = engine_origin(url),
+                                     .window_label = window,
+                                     .webview_label = window,
+                                     .body = {arguments.begin(), arguments.end()},
+                                     .top_level_url = url},
+        [&answer](bool ok, nlohmann::json value) { answer = Answer{ok, std::move(value)}; });
+    return answer;
+  }
+
+  // Whether the access tables let `command` through from the page at `url` in `window`.
+  [[nodiscard]] bool admits(const std::string& command, const std::string& window,
+                            const std::string& url) const {
+    dispatched_->clear();
+    (void)page_call(command, window, url);
+    return *dispatched_ == std::vector<std::string>{command};
   }
 
  private:
   std::filesystem::path home_;
   std::shared_ptr<platform::testing::TestControl> control_;
+  std::shared_ptr<std::vector<std::string>> dispatched_ = std::make_shared<std::vector<std::string>>();
   std::optional<platform::App> app_;
 };
 

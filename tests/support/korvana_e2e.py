@@ -26,7 +26,10 @@ Session (context manager)
     session.window_title(wid), session.wait_title(wid, title, timeout)
     session.window_exists(wid), session.is_mapped(wid), session.wait_mapped(wid, mapped, timeout)
     session.list_windows(pid, visible=False) -> [window id]
-    session.window_pid(wid)
+    session.window_pid(wid), session.window_geometry(wid) -> Geometry(x, y, width, height)
+    session.is_urgent(wid)      the urgency hint (a request for the user's attention)
+    session.focused_window() -> wid | None, session.stacking_order() -> [wid], topmost first
+        (no window manager: a program brings itself to the front by raising and focusing itself)
     session.processes(name=None) -> [pid]   live processes of this session, at any depth
     session.click(wid, x, y, button=1)   x, y relative to the window; real (XTEST) pointer events
     session.type_text(wid, text), session.key(wid, "Return")   focus the window, then XTEST keys
@@ -72,10 +75,11 @@ import threading
 import time
 from collections.abc import Callable, Iterable
 from pathlib import Path
-from typing import Any
+from typing import Any, NamedTuple
 
 __all__ = [
     "FakeWorkspaceServer",
+    "Geometry",
     "HarnessError",
     "RecordedRequest",
     "Session",
@@ -94,6 +98,7 @@ STDERR_TAIL_CHARS = 2000
 SESSION_MARKER_VAR = "KORVANA_E2E_SESSION"
 PASSED_THROUGH_VARS = ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "G_DEBUG", "G_MESSAGES_DEBUG")
 PROGRAM_NAME = "korvana-workspace"
+X_POINTER_ROOT = 1  # focus values None (0) and PointerRoot (1) name no window
 
 SUPPORT_DIR = Path(__file__).resolve().parent
 REPO_ROOT = SUPPORT_DIR.parent.parent
@@ -247,6 +252,13 @@ _BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Confi
 """
 
 
+class Geometry(NamedTuple):
+    x: int
+    y: int
+    width: int
+    height: int
+
+
 def _posix_ere_escape(text: str) -> str:
     return re.sub(r"([.\[\]()*+?{}|^$\\])", r"\\\1", text)
 
@@ -340,7 +352,7 @@ class Session:
                  "-nolisten", "tcp"], env, write_fd, "xvfb")
             os.close(write_fd)
             write_fd = -1
-            number = _read_line_from_fd(read_fd, SERVER_START_TIMEOUT, "Xvfb")
+            number = self._await_ready(read_fd, "xvfb")
         finally:
             if write_fd >= 0:
                 os.close(write_fd)
@@ -360,7 +372,7 @@ class Session:
                  f"--print-address={write_fd}"], env, write_fd, "bus")
             os.close(write_fd)
             write_fd = -1
-            return _read_line_from_fd(read_fd, SERVER_START_TIMEOUT, "dbus-daemon")
+            return self._await_ready(read_fd, "bus")
         finally:
             if write_fd >= 0:
                 os.close(write_fd)
@@ -374,6 +386,14 @@ class Session:
             return subprocess.Popen(_tied_to_this_thread(argv), env=env, pass_fds=(ready_fd,),
                                     stdin=subprocess.DEVNULL, stdout=out, stderr=err,
                                     start_new_session=True)
+
+    def _await_ready(self, read_fd: int, name: str) -> str:
+        assert self._root is not None
+        try:
+            return _read_line_from_fd(read_fd, SERVER_START_TIMEOUT, name)
+        except HarnessError as error:
+            log = (self._root / "logs" / f"{name}.stderr").read_text(errors="replace")
+            raise HarnessError(f"{error}; its stderr:\n{log[-STDERR_TAIL_CHARS:]}") from None
 
     def close(self) -> None:
         """Stop everything this session started, then remove its folders. Safe to call twice."""
@@ -568,15 +588,17 @@ class Session:
                             f"programs ended:\n{self.describe_programs()}"))
         return seen[0] or ""
 
+    def _map_state_or_none(self, wid: int) -> str | None:
+        result = self._run_tool(["xwininfo", "-id", str(wid)], check=False)
+        match = re.search(r"Map State:\s*(\w+)", result.stdout.decode(errors="replace"))
+        return match.group(1) if result.returncode == 0 and match else None
+
     def map_state(self, wid: int) -> str:
         """xwininfo's Map State: IsViewable, IsUnMapped or IsUnviewable."""
-        result = self._run_tool(["xwininfo", "-id", str(wid)], check=False)
-        if result.returncode != 0:
+        state = self._map_state_or_none(wid)
+        if state is None:
             raise HarnessError(f"window {wid} does not exist")
-        match = re.search(r"Map State:\s*(\w+)", result.stdout.decode(errors="replace"))
-        if match is None:
-            raise HarnessError(f"xwininfo printed no map state for window {wid}")
-        return match.group(1)
+        return state
 
     def is_mapped(self, wid: int) -> bool:
         """True when shown; raises HarnessError when the window no longer exists."""
@@ -585,6 +607,56 @@ class Session:
     def wait_mapped(self, wid: int, mapped: bool = True, timeout: float = DEFAULT_TIMEOUT) -> None:
         wait_until(lambda: self.is_mapped(wid) == mapped, timeout,
                    lambda: f"window {wid} is still {'un' if mapped else ''}mapped")
+
+    def _parent(self, wid: int) -> int | None:
+        result = self._run_tool(["xwininfo", "-tree", "-id", str(wid)], check=False)
+        match = re.search(r"Parent window id: (0x[0-9a-f]+)", result.stdout.decode(errors="replace"))
+        return int(match.group(1), 16) if match else None
+
+    def _root_window(self) -> int:
+        result = self._run_tool(["xwininfo", "-root"])
+        match = re.search(r"Window id: (0x[0-9a-f]+)", result.stdout.decode(errors="replace"))
+        if match is None:
+            raise HarnessError("xwininfo printed no root window id")
+        return int(match.group(1), 16)
+
+    def window_geometry(self, wid: int) -> Geometry:
+        """Position on the screen and size of the window, in pixels."""
+        result = self._run_tool(["xwininfo", "-id", str(wid)])
+        text = result.stdout.decode(errors="replace")
+        fields = {}
+        for key, label in (("x", "Absolute upper-left X"), ("y", "Absolute upper-left Y"),
+                           ("width", "Width"), ("height", "Height")):
+            match = re.search(rf"^\s*{label}:\s*(-?\d+)", text, re.M)
+            if match is None:
+                raise HarnessError(f"xwininfo printed no {label} for window {wid}")
+            fields[key] = int(match.group(1))
+        return Geometry(**fields)
+
+    def is_urgent(self, wid: int) -> bool:
+        """Whether the window asks for attention (the urgency hint of its WM_HINTS)."""
+        result = self._run_tool(["xprop", "-id", str(wid), "WM_HINTS"])
+        return "urgency hint bit is set" in result.stdout.decode(errors="replace")
+
+    def focused_window(self) -> int | None:
+        """The top-level window holding the keyboard focus, or None (no window has it)."""
+        result = self._xdotool("getwindowfocus", "-f", check=False)
+        text = result.stdout.decode().strip()
+        wid = int(text) if text.isdigit() else 0
+        if wid <= X_POINTER_ROOT:
+            return None
+        root = self._root_window()
+        # The focus may sit on a toolkit's child window: report its top-level.
+        while (parent := self._parent(wid)) not in (None, root):
+            wid = parent
+        return wid
+
+    def stacking_order(self) -> list[int]:
+        """Mapped top-level windows, topmost first."""
+        result = self._run_tool(["xwininfo", "-root", "-children"])
+        ids = [int(m.group(1), 16) for m in
+               re.finditer(r"^\s*(0x[0-9a-f]+)", result.stdout.decode(errors="replace"), re.M)]
+        return [wid for wid in ids if self._map_state_or_none(wid) == "IsViewable"]
 
     # -- input -----------------------------------------------------------------------------
 
@@ -658,6 +730,13 @@ class WorkspaceInfoConfig:
         if self.office_host is not None:
             info["officeHost"] = self.office_host
         return json.dumps(info).encode()
+
+
+def _shutdown_quietly(connection: socket.socket) -> None:
+    try:
+        connection.shutdown(socket.SHUT_RDWR)
+    except OSError:
+        pass
 
 
 class _Handler(http.server.BaseHTTPRequestHandler):
@@ -760,10 +839,7 @@ class FakeWorkspaceServer:
         with self._lock:
             connections = list(self._connections)
         for connection in connections:
-            try:
-                connection.shutdown(socket.SHUT_RDWR)
-            except OSError:
-                pass
+            _shutdown_quietly(connection)
         if self._thread is not None:
             self._thread.join()
         self._httpd = None
@@ -820,6 +896,9 @@ class FakeWorkspaceServer:
     def _track(self, connection: socket.socket) -> None:
         with self._lock:
             self._connections.add(connection)
+            # Accepted just before stop() but set up after it took its list: drop it here.
+            if self._stopping.is_set():
+                _shutdown_quietly(connection)
 
     def _untrack(self, connection: socket.socket) -> None:
         with self._lock:

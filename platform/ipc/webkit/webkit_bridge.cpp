@@ -1,5 +1,6 @@
 #include "platform/ipc/webkit/webkit_bridge.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -34,6 +35,7 @@ constexpr std::string_view kAllowOriginHeader = "Access-Control-Allow-Origin";
 constexpr std::string_view kAnyOrigin = "*";
 constexpr std::string_view kUnknownView = "Invalid page bridge request: unknown web view";
 constexpr std::string_view kNoAnswer = "The command gave no answer";
+constexpr std::size_t kReadChunkBytes = std::size_t{64} * 1024;
 
 void finish(WebKitURISchemeRequest* request, const BridgeAnswer& answer) {
   const std::unique_ptr<GBytes, GBytesUnref> bytes(g_bytes_new(answer.json.data(), answer.json.size()));
@@ -71,15 +73,19 @@ class PendingRequest {
   bool answered_ = false;
 };
 
-// Reads at most one byte past the limit, so that an oversized body is seen as such.
+// Reads in chunks and stops one byte past the limit, so that an oversized body is seen as such
+// without reading it all.
 std::vector<std::uint8_t> read_body(WebKitURISchemeRequest* request) {
   std::vector<std::uint8_t> body;
   const GObjectPtr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request));
   if (!stream) return body;
-  body.resize(kMaxBridgeBodyBytes + 1);
-  gsize read = 0;
-  if (!g_input_stream_read_all(stream.get(), body.data(), body.size(), &read, nullptr, nullptr)) read = 0;
-  body.resize(read);
+  while (body.size() <= kMaxBridgeBodyBytes) {
+    const std::size_t offset = body.size();
+    body.resize(offset + std::min(kReadChunkBytes, kMaxBridgeBodyBytes + 1 - offset));
+    const gssize read = g_input_stream_read(stream.get(), body.data() + offset, body.size() - offset, nullptr, nullptr);
+    body.resize(offset + static_cast<std::size_t>(std::max<gssize>(read, 0)));
+    if (read <= 0) break;
+  }
   return body;
 }
 
@@ -107,12 +113,14 @@ void on_bridge_request_cb(WebKitURISchemeRequest* request, gpointer data) noexce
     }
     const char* method = webkit_uri_scheme_request_get_http_method(request);
     const char* path = webkit_uri_scheme_request_get_path(request);
+    const char* top_level = webkit_web_view_get_uri(view);
     BridgeRequest call{.method = method == nullptr ? "" : method,
                        .path = path == nullptr ? "" : path,
                        .origin = header(request, kOriginHeader),
                        .window_label = labels->window,
                        .webview_label = labels->webview,
-                       .body = read_body(request)};
+                       .body = read_body(request),
+                       .top_level_url = std::string(top_level == nullptr ? "" : top_level)};
     state->handler(std::move(call),
                    [pending](bool ok, nlohmann::json value) { pending->answer(ok, value); });
   } catch (const std::exception& error) {
