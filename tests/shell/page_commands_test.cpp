@@ -157,8 +157,15 @@ TEST(SetWorkspaceTest, SavesTheValidatedWorkspaceAndRestartsOnlyWhenItDiffers) {
   };
   for (const Case& c : cases) {
     ShellApp shell;
-    // The setup hook makes the saved workspace the running one when the loop starts.
-    shell.write_settings(c.active ? settings_text(false, *c.active) : "{\"closeToTray\": false}");
+    // The setup hook makes the saved workspace the running one when the loop starts. The file
+    // holds it in a longer form, so that a rewrite shows also when the answer is false.
+    if (c.active) {
+      Workspace long_form = *c.active;
+      long_form.origin = "HTTPS://" + long_form.origin.substr(std::string("https://").size()) + ":443/";
+      shell.write_settings(settings_text(false, long_form));
+    } else {
+      shell.write_settings("{\"closeToTray\": false}");
+    }
 
     std::optional<shell_test::Answer> answer;
     std::optional<json> launch_after;
