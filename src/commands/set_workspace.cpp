@@ -8,7 +8,7 @@
 #include "src/commands/command_names.h"
 #include "src/settings/settings_store.h"
 #include "src/setup/config_folder.h"
-#include "src/workspace/validate_workspace.h"
+#include "src/setup/workspace_record.h"
 
 namespace korvana {
 
@@ -18,13 +18,8 @@ constexpr std::string_view kOriginKey = "origin";
 constexpr std::string_view kAuthHostKey = "authHost";
 constexpr std::string_view kOfficeHostKey = "officeHost";
 
-struct WorkspaceArgs {
-  std::string origin;
-  std::optional<std::string> auth_host;
-  std::optional<std::string> office_host;
-};
-
-std::expected<WorkspaceArgs, std::string> read_args(const platform::ipc::Body& args) {
+// The record as the page sent it, not yet validated.
+std::expected<Workspace, std::string> read_args(const platform::ipc::Body& args) {
   namespace ipc = platform::ipc;
   auto origin = ipc::read_required<std::string>(args, kSetWorkspaceCommand, kOriginKey);
   if (!origin) {
@@ -38,14 +33,9 @@ std::expected<WorkspaceArgs, std::string> read_args(const platform::ipc::Body& a
   if (!office_host) {
     return std::unexpected(office_host.error());
   }
-  return WorkspaceArgs{std::move(*origin), std::move(*auth_host), std::move(*office_host)};
-}
-
-std::optional<std::string_view> view_of(const std::optional<std::string>& text) {
-  if (!text) {
-    return std::nullopt;
-  }
-  return std::string_view(*text);
+  return Workspace{.origin = std::move(*origin),
+                   .authHost = std::move(*auth_host),
+                   .officeHost = std::move(*office_host)};
 }
 
 }  // namespace
@@ -56,8 +46,7 @@ std::expected<bool, std::string> set_workspace(const platform::AppHandle& app,
   if (!read) {
     return std::unexpected(read.error());
   }
-  auto workspace =
-      validate_workspace(read->origin, view_of(read->auth_host), view_of(read->office_host));
+  auto workspace = validate_workspace_record(*read);
   if (!workspace) {
     return std::unexpected(workspace.error());
   }

@@ -8,27 +8,16 @@
 #include "src/settings/settings_store.h"
 #include "src/setup/config_folder.h"
 #include "src/setup/minimized_flag.h"
+#include "src/setup/workspace_record.h"
 #include "src/window/workspace_window.h"
-#include "src/workspace/validate_workspace.h"
 
 namespace korvana {
-
-namespace {
-
-std::optional<std::string_view> view_of(const std::optional<std::string>& text) {
-  if (!text) {
-    return std::nullopt;
-  }
-  return std::string_view(*text);
-}
-
-}  // namespace
 
 std::optional<Workspace> revalidate_workspace(const std::optional<Workspace>& saved) {
   if (!saved) {
     return std::nullopt;
   }
-  auto valid = validate_workspace(saved->origin, view_of(saved->authHost), view_of(saved->officeHost));
+  auto valid = validate_workspace_record(*saved);
   if (!valid) {
     return std::nullopt;
   }
