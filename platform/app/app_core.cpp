@@ -22,7 +22,11 @@ std::string resolve_url(const WebviewUrl& url) {
 
 }  // namespace
 
-AppCore::AppCore(AppParts parts) : parts_(std::move(parts)) {
+AppCore::AppCore(AppParts parts)
+    : parts_(std::move(parts)),
+      access_(std::make_unique<acl::AccessControl>(
+          parts_.context.permission_manifests, parts_.context.access_table,
+          acl::LocalOrigin{.scheme = std::string(kAssetScheme), .host = std::string(kAssetHost)})) {
   if (!parts_.asset_handler) {
     parts_.asset_handler = asset_handler_from(parts_.context.assets);
   }
@@ -193,6 +197,24 @@ PermissionAnswer AppCore::on_permission_request(std::string_view label, Permissi
   return handler(Window(this, std::string(label)), kind);
 }
 
+Result<void> AppCore::add_runtime_capability(const acl::RuntimeCapability& capability) {
+  return access_->add_runtime_capability(capability);
+}
+
+void AppCore::on_page_call(ipc::BridgeRequest request, ipc::Reply reply) {
+  ipc::handle_bridge_request(
+      *access_, request,
+      [this](ipc::AdmittedCall call, ipc::Reply answer) {
+        Invoke invoke{.command = std::move(call.command),
+                      .body = std::move(call.body),
+                      .window_label = std::move(call.window_label),
+                      .webview_label = std::move(call.webview_label),
+                      .responder = Responder(std::move(answer))};
+        return dispatch(invoke);
+      },
+      std::move(reply));
+}
+
 AssetResponse AppCore::on_asset_request(std::string_view path) {
   return parts_.asset_handler(path);
 }
@@ -201,6 +223,9 @@ void AppCore::exit_event(int code) {
   for (const Facility& facility : parts_.facilities) {
     if (facility.on_exit) {
       facility.on_exit(handle());
+    }
+    if (finished_) {
+      return;  // an exit handler ended the process
     }
   }
   if (callback_) {
@@ -211,6 +236,9 @@ void AppCore::exit_event(int code) {
 }
 
 void AppCore::clean_up() {
+  if (std::exchange(cleaned_up_, true)) {
+    return;
+  }
   // Tray icons are dropped first once the tray facility exists.
   for (const Facility& facility : parts_.facilities) {
     if (facility.release) {
@@ -222,6 +250,9 @@ void AppCore::clean_up() {
 }
 
 void AppCore::finish(int code) {
+  if (std::exchange(finished_, true)) {
+    return;
+  }
   if (restart_requested_) {
     restart_process();
     return;

@@ -36,6 +36,9 @@ Result<std::uint64_t> parse_number(std::string_view text, std::string_view what)
 // leading zero.
 Result<void> check_identifiers(std::string_view text, bool numeric_without_leading_zero,
                                std::string_view what) {
+  if (text.empty()) {
+    return std::unexpected(std::string(what) + " is empty");
+  }
   for (const auto part : std::views::split(text, '.')) {
     const std::string_view id(part.begin(), part.end());
     if (id.empty() || !std::ranges::all_of(id, is_identifier_char)) {

@@ -22,6 +22,16 @@ class GObjectRef {
     ref.object_ = object;
     return ref;
   }
+  // Adds a reference of our own to an object someone else owns (a toplevel GtkWindow belongs
+  // to GTK's window list, for instance).
+  static GObjectRef retain(T* object) {
+    GObjectRef ref;
+    if (object != nullptr) {
+      g_object_ref_sink(object);
+    }
+    ref.object_ = object;
+    return ref;
+  }
   GObjectRef(const GObjectRef& other) : object_(other.object_) {
     if (object_ != nullptr) {
       g_object_ref(object_);

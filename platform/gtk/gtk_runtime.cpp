@@ -10,8 +10,10 @@
 #include <string>
 
 #include "platform/gtk/asset_scheme.h"
+#include "platform/gtk/callback_guard.h"
 #include "platform/gtk/gobject_ref.h"
 #include "platform/gtk/process_info.h"
+#include "platform/ipc/webkit/webkit_bridge.h"
 
 namespace platform::gtk {
 
@@ -60,6 +62,17 @@ class GtkRuntime final : public Runtime {
     context_ = GObjectRef<WebKitWebContext>::adopt(
         webkit_web_context_new_with_website_data_manager(data_manager.get()));
     register_asset_scheme(context_.get(), host);
+    ipc::webkit::register_bridge_scheme(
+        context_.get(),
+        [this](WebKitWebView* view) -> std::optional<ipc::webkit::ViewLabels> {
+          for (const auto& [label, native] : windows_) {
+            if (native->web_view == view) return ipc::webkit::ViewLabels{label, label};
+          }
+          return std::nullopt;
+        },
+        [this](ipc::BridgeRequest request, ipc::Reply reply) {
+          host_->on_page_call(std::move(request), std::move(reply));
+        });
     if (config.default_window_icon) {
       icon_ = pixbuf_from(*config.default_window_icon);
       gtk_window_set_default_icon(icon_.get());
@@ -93,7 +106,7 @@ class GtkRuntime final : public Runtime {
     auto native = std::make_unique<NativeWindow>();
     native->runtime = this;
     native->label = options.label;
-    native->window = GObjectRef<GtkWindow>::adopt(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)));
+    native->window = GObjectRef<GtkWindow>::retain(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)));
     GtkWindow* window = native->window.get();
     gtk_window_set_title(window, options.title.c_str());
     if (options.inner_size) {
@@ -115,6 +128,7 @@ class GtkRuntime final : public Runtime {
     }
 
     WebKitUserContentManager* scripts = webkit_user_content_manager_new();
+    ipc::webkit::add_bridge_script(scripts);  // before the window's own scripts, which may use it
     for (const std::string& source : options.initialization_scripts) {
       WebKitUserScript* script = webkit_user_script_new(
           source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -256,42 +270,52 @@ class GtkRuntime final : public Runtime {
   }
 
   static gboolean loop_ready_cb(gpointer data) noexcept {
-    static_cast<GtkRuntime*>(data)->host_->on_loop_ready();
-    return G_SOURCE_REMOVE;
+    return guard_callback("the setup hook", [data] {
+      static_cast<GtkRuntime*>(data)->host_->on_loop_ready();
+      return G_SOURCE_REMOVE;
+    });
   }
 
   static gboolean delete_event_cb(GtkWidget*, GdkEvent*, gpointer data) noexcept {
-    auto& native = *static_cast<NativeWindow*>(data);
-    WindowEvent event = CloseRequested{};
-    native.runtime->host_->on_window_event(native.label, event);
-    return std::get<CloseRequested>(event).prevented ? TRUE : FALSE;
+    return guard_callback("a close request", [data] {
+      auto& native = *static_cast<NativeWindow*>(data);
+      WindowEvent event = CloseRequested{};
+      native.runtime->host_->on_window_event(native.label, event);
+      return std::get<CloseRequested>(event).prevented ? TRUE : FALSE;
+    });
   }
 
   static void destroy_cb(GtkWidget*, gpointer data) noexcept {
-    auto& native = *static_cast<NativeWindow*>(data);
-    native.runtime->forget(native);
+    guard_callback("a window's end", [data] {
+      auto& native = *static_cast<NativeWindow*>(data);
+      native.runtime->forget(native);
+    });
   }
 
   static void load_changed_cb(WebKitWebView* web_view, WebKitLoadEvent load_event,
                               gpointer data) noexcept {
-    auto& native = *static_cast<NativeWindow*>(data);
-    std::optional<PageLoadEvent> event;
-    if (load_event == WEBKIT_LOAD_COMMITTED) {
-      event = PageLoadEvent::Started;
-    } else if (load_event == WEBKIT_LOAD_FINISHED) {
-      event = PageLoadEvent::Finished;
-    }
-    const gchar* uri = webkit_web_view_get_uri(web_view);
-    if (!event || uri == nullptr) {
-      return;
-    }
-    native.runtime->host_->on_page_load(native.label, PageLoad{uri, *event});
+    guard_callback("a page-load handler", [&] {
+      auto& native = *static_cast<NativeWindow*>(data);
+      std::optional<PageLoadEvent> event;
+      if (load_event == WEBKIT_LOAD_COMMITTED) {
+        event = PageLoadEvent::Started;
+      } else if (load_event == WEBKIT_LOAD_FINISHED) {
+        event = PageLoadEvent::Finished;
+      }
+      const gchar* uri = webkit_web_view_get_uri(web_view);
+      if (!event || uri == nullptr) {
+        return;
+      }
+      native.runtime->host_->on_page_load(native.label, PageLoad{uri, *event});
+    });
   }
 
   static void title_changed_cb(WebKitWebView* web_view, GParamSpec*, gpointer data) noexcept {
-    auto& native = *static_cast<NativeWindow*>(data);
-    const gchar* title = webkit_web_view_get_title(web_view);
-    native.runtime->host_->on_title_changed(native.label, title == nullptr ? "" : title);
+    guard_callback("a title handler", [&] {
+      auto& native = *static_cast<NativeWindow*>(data);
+      const gchar* title = webkit_web_view_get_title(web_view);
+      native.runtime->host_->on_title_changed(native.label, title == nullptr ? "" : title);
+    });
   }
 };
 

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/image/png_container.h"
+
 namespace platform::image {
 
 namespace {
@@ -52,7 +54,7 @@ std::optional<Image> to_rgba(GdkPixbuf* source) {
 }  // namespace
 
 std::optional<Image> decode_rgba(std::span<const std::uint8_t> bytes) {
-  if (bytes.empty()) {
+  if (!is_complete_png(bytes)) {
     return std::nullopt;
   }
   LoaderPtr loader(gdk_pixbuf_loader_new());

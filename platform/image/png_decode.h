@@ -9,8 +9,7 @@
 
 namespace platform::image {
 
-// Decodes an encoded image (PNG and the other formats gdk-pixbuf knows) into RGBA rows; none
-// when the bytes do not decode.
+// Decodes a PNG file into RGBA rows; none when the file is damaged, cut off or not a PNG.
 [[nodiscard]] std::optional<Image> decode_rgba(std::span<const std::uint8_t> bytes);
 
 }  // namespace platform::image

@@ -20,7 +20,8 @@ struct KnownFolders {
 // Looks up an environment variable; none when unset.
 using EnvLookup = std::function<std::optional<std::string>(std::string_view name)>;
 
-// Per the specification a relative XDG_*_HOME is ignored; without HOME the folders are unknown.
+// A relative XDG_*_HOME is ignored, as the XDG Base Directory Specification says; without HOME
+// the folders not given are unknown.
 [[nodiscard]] Result<KnownFolders> known_folders_from(const EnvLookup& env);
 [[nodiscard]] Result<KnownFolders> known_folders_from_environment();
 

@@ -1,0 +1,142 @@
+// Plain platform values: versions, XDG folders, the asset origin and page-call answers.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/app/asset.h"
+#include "platform/app/invoke.h"
+#include "platform/app/semver.h"
+#include "platform/paths/known_folders.h"
+
+namespace {
+
+TEST(SemVerTest, ParsesValidVersions) {
+  struct Case {
+    const char* text;
+    platform::SemVer expected;
+  };
+  const Case cases[] = {
+      {"0.1.0", {0, 1, 0, "", ""}},
+      {"1.2.3", {1, 2, 3, "", ""}},
+      {"10.20.30", {10, 20, 30, "", ""}},
+      {"1.0.0-alpha", {1, 0, 0, "alpha", ""}},
+      {"1.0.0-alpha.1", {1, 0, 0, "alpha.1", ""}},
+      {"1.0.0-0.3.7", {1, 0, 0, "0.3.7", ""}},
+      {"1.0.0-x-y-z.--", {1, 0, 0, "x-y-z.--", ""}},
+      {"1.0.0+20130313144700", {1, 0, 0, "", "20130313144700"}},
+      {"1.0.0-beta+exp.sha.5114f85", {1, 0, 0, "beta", "exp.sha.5114f85"}},
+      {"1.0.0+21AF26D3---117B344092BD", {1, 0, 0, "", "21AF26D3---117B344092BD"}},
+      {"1.0.0+001", {1, 0, 0, "", "001"}},  // build metadata may have leading zeros
+  };
+  for (const Case& c : cases) {
+    const auto parsed = platform::parse_semver(c.text);
+    ASSERT_TRUE(parsed.has_value()) << c.text << ": " << parsed.error();
+    EXPECT_EQ(*parsed, c.expected) << c.text;
+  }
+}
+
+TEST(SemVerTest, RejectsInvalidVersions) {
+  const char* cases[] = {
+      "",        "1",          "1.2",      "1.2.3.4",   "01.1.1",   "1.01.1",  "1.1.01",
+      "1.2.-3",  "a.b.c",      "1.2.3-",   "1.2.3+",    "1.2.3-01", "1.2.3-a..b",
+      "1.2.3-é", "1.2.3+a_b",  " 1.2.3",   "1.2.3 ",    "v1.2.3",   "1..3",
+      "99999999999999999999.0.0",
+  };
+  for (const char* text : cases) {
+    EXPECT_FALSE(platform::parse_semver(text).has_value()) << '"' << text << '"';
+  }
+}
+
+TEST(KnownFoldersTest, FollowsTheXdgBaseDirectoryRules) {
+  using Env = std::map<std::string, std::string>;
+  struct Case {
+    const char* name;
+    Env env;
+    bool ok;
+    platform::KnownFolders expected;
+  };
+  const Case cases[] = {
+      {"defaults under home", {{"HOME", "/home/u"}}, true,
+       {"/home/u/.config", "/home/u/.local/share", "/home/u/.cache"}},
+      {"explicit folders",
+       {{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "/c"}, {"XDG_DATA_HOME", "/d"},
+        {"XDG_CACHE_HOME", "/k"}},
+       true, {"/c", "/d", "/k"}},
+      {"relative and empty values are ignored",
+       {{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "rel/c"}, {"XDG_DATA_HOME", ""}},
+       true, {"/home/u/.config", "/home/u/.local/share", "/home/u/.cache"}},
+      {"no home but every folder given",
+       {{"XDG_CONFIG_HOME", "/c"}, {"XDG_DATA_HOME", "/d"}, {"XDG_CACHE_HOME", "/k"}}, true,
+       {"/c", "/d", "/k"}},
+      {"no home", {{"XDG_CONFIG_HOME", "/c"}}, false, {}},
+      {"relative home", {{"HOME", "home/u"}}, false, {}},
+  };
+  for (const Case& c : cases) {
+    const auto folders = platform::known_folders_from(
+        [&c](std::string_view name) -> std::optional<std::string> {
+          const auto found = c.env.find(std::string(name));
+          return found == c.env.end() ? std::nullopt : std::optional(found->second);
+        });
+    ASSERT_EQ(folders.has_value(), c.ok) << c.name;
+    if (c.ok) {
+      EXPECT_EQ(folders->config_home, c.expected.config_home) << c.name;
+      EXPECT_EQ(folders->data_home, c.expected.data_home) << c.name;
+      EXPECT_EQ(folders->cache_home, c.expected.cache_home) << c.name;
+    }
+  }
+}
+
+TEST(AssetOriginTest, AppPathsBecomeUrlsOnTheLocalOrigin) {
+  struct Case {
+    const char* path;
+    const char* url;
+  };
+  const Case cases[] = {
+      {"index.html", "korvana-app://localhost/index.html"},
+      {"/index.html", "korvana-app://localhost/index.html"},
+      {"index.html?setup=1", "korvana-app://localhost/index.html?setup=1"},
+      {"", "korvana-app://localhost/"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::asset_url(c.path), c.url);
+  }
+}
+
+TEST(AssetOriginTest, SourceAnswersItsFilesAndNotFoundForTheRest) {
+  const auto handler = platform::asset_handler_from(
+      [](std::string_view path) -> std::optional<std::vector<std::uint8_t>> {
+        if (path == "/index.html") {
+          return std::vector<std::uint8_t>{'o', 'k'};
+        }
+        return std::nullopt;
+      });
+  const auto found = handler("/index.html");
+  EXPECT_EQ(found.status, 200);
+  EXPECT_EQ(found.body, (std::vector<std::uint8_t>{'o', 'k'}));
+  EXPECT_TRUE(found.content_type.empty());  // judged from the content by the engine
+  for (const char* path : {"/", "/missing.js", "/index.html/", "index.html"}) {
+    const auto missing = handler(path);
+    EXPECT_EQ(missing.status, 404) << path;
+    EXPECT_TRUE(missing.body.empty()) << path;
+  }
+  EXPECT_EQ(platform::asset_handler_from({})("/index.html").status, 404);
+}
+
+TEST(ResponderTest, OnlyTheFirstAnswerIsDelivered) {
+  std::vector<std::pair<bool, nlohmann::json>> replies;
+  platform::Responder responder(
+      [&replies](bool ok, nlohmann::json value) { replies.emplace_back(ok, std::move(value)); });
+  platform::Responder copy = responder;
+  EXPECT_FALSE(responder.responded());
+  copy.resolve(true);
+  responder.reject("too late");
+  copy.resolve(false);
+  EXPECT_TRUE(responder.responded());
+  ASSERT_EQ(replies.size(), 1U);
+  EXPECT_TRUE(replies[0].first);
+  EXPECT_EQ(replies[0].second, true);
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// Drives the GTK runtime and prints what it saw, one fact per line, for test_gtk_runtime.py:
+// without arguments, one window on the local asset origin; with "restart <marker>", a restart.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/app/app.h"
+#include "platform/gtk/gtk_runtime.h"
+
+namespace {
+
+constexpr std::string_view kPage = R"(<!doctype html>
+<meta charset="utf-8">
+<title>loading</title>
+<script>
+document.title = 'context:' +
+    [window.isSecureContext, typeof window.__probeInit, location.origin].join('|');
+</script>)";
+
+// Run in the page once it reported its context: the status of a path the handler does not hold.
+constexpr const char* kFetchMissing =
+    "fetch('/missing.js').then(r => { document.title = 'missing:' + r.status; },"
+    " e => { document.title = 'missing:error ' + e; });";
+
+void say(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+platform::AssetResponse serve(std::string_view path) {
+  platform::AssetResponse response;
+  if (path != "/index.html") {
+    response.status = platform::kHttpNotFound;
+    return response;
+  }
+  response.content_type = "text/html";
+  response.body.assign(kPage.begin(), kPage.end());
+  return response;
+}
+
+void on_title(platform::AppHandle app, platform::Window window, const std::string& title) {
+  say("title " + title);
+  if (title.starts_with("context:")) {
+    (void)window.set_title("Probe window");
+    say(window.eval(kFetchMissing) ? "eval ok" : "eval failed");
+  } else if (title.starts_with("missing:")) {
+    app.exit(0);
+  }
+}
+
+std::string joined(const std::vector<std::string>& args) {
+  std::string text;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    text += (i > 1 ? " " : "") + args[i];
+  }
+  return text;
+}
+
+// "restart <marker>": the first start (no marker file yet) opens a window and restarts; the
+// start that follows reports its arguments and exits with 0.
+int restart_probe(const std::filesystem::path& marker) {
+  platform::AppBuilder builder;
+  builder.set_setup([marker](platform::AppHandle app) -> platform::Result<void> {
+    if (std::filesystem::exists(marker)) {
+      say("second start " + joined(app.arguments()));
+      app.exit(0);
+      return {};
+    }
+    std::ofstream(marker) << "started\n";
+    say("first start " + joined(app.arguments()));
+    auto window = app.build_window(
+        platform::WindowBuilder("main", platform::ExternalUrl{"about:blank"}).title("Probe"));
+    if (!window) {
+      return std::unexpected(window.error());
+    }
+    app.restart();
+    say("restart requested");
+    return {};
+  });
+  platform::Context context;
+  context.identifier = "com.korvana.probe";
+  auto app = std::move(builder).build(std::move(context), platform::gtk::make_runtime());
+  if (!app) {
+    say("build failed: " + app.error());
+    return 1;
+  }
+  app->run();
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv, argv + argc);
+  if (args.size() >= 3 && args[1] == "restart") {
+    return restart_probe(args[2]);
+  }
+  platform::AppBuilder builder;
+  builder.set_asset_handler(serve);
+  builder.set_setup([](platform::AppHandle app) -> platform::Result<void> {
+    const auto window =
+        platform::WindowBuilder("main", platform::AppPath{"index.html"})
+            .title("Probe")
+            .initialization_script("window.__probeInit = 1;")
+            .on_page_load([](platform::Window w, const platform::PageLoad& load) {
+              say(std::string("load ") +
+                  (load.event == platform::PageLoadEvent::Started ? "started " : "finished ") +
+                  load.url + " in " + w.label());
+            })
+            .on_document_title_changed([app](platform::Window w, const std::string& title) {
+              on_title(app, w, title);
+            });
+    if (auto built = app.build_window(window); !built) {
+      return std::unexpected(built.error());
+    }
+    return {};
+  });
+  platform::Context context;
+  context.identifier = "com.korvana.probe";
+  auto app = std::move(builder).build(std::move(context), platform::gtk::make_runtime());
+  if (!app) {
+    say("build failed: " + app.error());
+    return 1;
+  }
+  app->run();
+}

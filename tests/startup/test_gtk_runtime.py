@@ -1,0 +1,70 @@
+"""The GTK runtime's windows, asset origin and web-view events, through a small probe program."""
+
+from __future__ import annotations
+
+import os
+import unittest
+from pathlib import Path
+
+from korvana_e2e import Session, wait_until
+
+EXIT_TIMEOUT = 60.0
+PROBE = Path(os.environ["KORVANA_GTK_PROBE"])
+PAGE_URL = "korvana-app://localhost/index.html"
+
+
+class GtkRuntimeTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls) -> None:
+        with Session() as session:
+            proc = session.start([PROBE])
+            cls.status = session.wait_exit(proc, timeout=EXIT_TIMEOUT)
+            cls.lines = session.stdout(proc).splitlines()
+            cls.stderr = session.stderr(proc)
+
+    def test_probe_ends_with_the_requested_code(self) -> None:
+        self.assertEqual(self.status, 0, f"{self.lines}\n{self.stderr}")
+
+    def test_no_toolkit_assertion_fails(self) -> None:
+        self.assertNotIn("-CRITICAL **", self.stderr)
+
+    def test_observations(self) -> None:
+        cases = [
+            ("the page loads from the asset origin", f"load started {PAGE_URL} in main"),
+            ("the load finishes", f"load finished {PAGE_URL} in main"),
+            ("secure context, init script ran first, origin is the asset origin",
+             "title context:true|number|korvana-app://localhost"),
+            ("scripts can be evaluated", "eval ok"),
+            ("a path the handler does not hold answers 404", "title missing:404"),
+        ]
+        for name, line in cases:
+            with self.subTest(name):
+                self.assertIn(line, self.lines, f"{self.lines}\n{self.stderr}")
+
+    def test_load_starts_before_it_finishes(self) -> None:
+        started = f"load started {PAGE_URL} in main"
+        finished = f"load finished {PAGE_URL} in main"
+        self.assertIn(started, self.lines)
+        self.assertIn(finished, self.lines)
+        self.assertLess(self.lines.index(started), self.lines.index(finished))
+
+
+class GtkRestartTest(unittest.TestCase):
+    def test_restart_starts_again_with_the_arguments_less_the_program_and_exits_zero(self) -> None:
+        with Session() as session:
+            marker = session.home / "probe-started"
+            args = ["restart", str(marker), "--minimized", "korvana://open?server=a b"]
+            proc = session.start([PROBE, *args])
+            self.assertEqual(session.wait_exit(proc, timeout=EXIT_TIMEOUT), 0,
+                             session.stderr(proc))
+            expected = "second start " + " ".join(args)
+            # The new process shares the first one's output file.
+            wait_until(lambda: expected in session.stdout(proc).splitlines(), EXIT_TIMEOUT,
+                       lambda: f"no {expected!r} in {session.stdout(proc)!r}")
+            lines = session.stdout(proc).splitlines()
+            self.assertEqual(lines[:2], ["first start " + " ".join(args), "restart requested"])
+            self.assertNotIn("-CRITICAL **", session.stderr(proc))
+
+
+if __name__ == "__main__":
+    unittest.main()
