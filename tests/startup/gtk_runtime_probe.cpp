@@ -42,13 +42,28 @@ platform::AssetResponse serve(std::string_view path) {
   return response;
 }
 
-void on_title(platform::AppHandle app, platform::Window window, const std::string& title) {
+// The probe ends once the page has finished loading and the fetch has been answered, in
+// whichever order the engine reports them.
+struct Progress {
+  bool loaded = false;
+  bool answered = false;
+};
+
+void end_when_done(const platform::AppHandle& app, const Progress& progress) {
+  if (progress.loaded && progress.answered) {
+    app.exit(0);
+  }
+}
+
+void on_title(platform::AppHandle app, platform::Window window, const std::string& title,
+              Progress& progress) {
   say("title " + title);
   if (title.starts_with("context:")) {
     (void)window.set_title("Probe window");
     say(window.eval(kFetchMissing) ? "eval ok" : "eval failed");
   } else if (title.starts_with("missing:")) {
-    app.exit(0);
+    progress.answered = true;
+    end_when_done(app, progress);
   }
 }
 
@@ -102,18 +117,24 @@ int main(int argc, char** argv) {
   platform::AppBuilder builder;
   builder.set_asset_handler(serve);
   builder.set_setup([](platform::AppHandle app) -> platform::Result<void> {
+    auto progress = std::make_shared<Progress>();
     const auto window =
         platform::WindowBuilder("main", platform::AppPath{"index.html"})
             .title("Probe")
             .initialization_script("window.__probeInit = 1;")
-            .on_page_load([](platform::Window w, const platform::PageLoad& load) {
-              say(std::string("load ") +
-                  (load.event == platform::PageLoadEvent::Started ? "started " : "finished ") +
-                  load.url + " in " + w.label());
+            .on_page_load([app, progress](platform::Window w, const platform::PageLoad& load) {
+              const bool finished = load.event == platform::PageLoadEvent::Finished;
+              say(std::string("load ") + (finished ? "finished " : "started ") + load.url +
+                  " in " + w.label());
+              if (finished) {
+                progress->loaded = true;
+                end_when_done(app, *progress);
+              }
             })
-            .on_document_title_changed([app](platform::Window w, const std::string& title) {
-              on_title(app, w, title);
-            });
+            .on_document_title_changed(
+                [app, progress](platform::Window w, const std::string& title) {
+                  on_title(app, w, title, *progress);
+                });
     if (auto built = app.build_window(window); !built) {
       return std::unexpected(built.error());
     }
