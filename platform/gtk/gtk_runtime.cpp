@@ -29,11 +29,13 @@ struct NativeWindow {
   WebKitWebView* web_view = nullptr;  // owned by the window's widget tree
 };
 
+constexpr int kBitsPerSample = 8;
+
 GObjectRef<GdkPixbuf> pixbuf_from(const Image& image) {
   const auto stride = static_cast<int>(image.width * kBytesPerPixel);
   GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
   auto pixbuf = GObjectRef<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(
-      bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
+      bytes, GDK_COLORSPACE_RGB, TRUE, kBitsPerSample, static_cast<int>(image.width),
       static_cast<int>(image.height), stride));
   g_bytes_unref(bytes);
   return pixbuf;
@@ -250,8 +252,12 @@ class GtkRuntime final : public Runtime {
   void forget(NativeWindow& native) {
     const std::string label = native.label;
     disconnect(native);
-    auto owned = std::move(windows_.find(label)->second);
-    windows_.erase(label);
+    const auto found = windows_.find(label);
+    if (found == windows_.end()) {
+      return;
+    }
+    const std::unique_ptr<NativeWindow> owned = std::move(found->second);
+    windows_.erase(found);
     WindowEvent event = Destroyed{};
     host_->on_window_event(label, event);
   }

@@ -21,9 +21,11 @@ document.title = 'context:' +
     [window.isSecureContext, typeof window.__probeInit, location.origin].join('|');
 </script>)";
 
-// Run in the page once it reported its context: the status of a path the handler does not hold.
+// Run in the page once it reported its context: the status of a path the handler does not
+// hold, and a header the handler sets on the page.
 constexpr const char* kFetchMissing =
-    "fetch('/missing.js').then(r => { document.title = 'missing:' + r.status; },"
+    "Promise.all([fetch('/missing.js'), fetch('/index.html')]).then(([m, page]) => {"
+    " document.title = 'missing:' + m.status + ' header:' + page.headers.get('x-probe'); },"
     " e => { document.title = 'missing:error ' + e; });";
 
 void say(const std::string& line) {
@@ -38,6 +40,7 @@ platform::AssetResponse serve(std::string_view path) {
     return response;
   }
   response.content_type = "text/html";
+  response.headers.emplace_back("X-Probe", "yes");
   response.body.assign(kPage.begin(), kPage.end());
   return response;
 }

@@ -35,7 +35,8 @@ class GtkRuntimeTest(unittest.TestCase):
             ("secure context, init script ran first, origin is the asset origin",
              "title context:true|number|korvana-app://localhost"),
             ("scripts can be evaluated", "eval ok"),
-            ("a path the handler does not hold answers 404", "title missing:404"),
+            ("a path the handler does not hold answers 404; headers reach the page",
+             "title missing:404 header:yes"),
         ]
         for name, line in cases:
             with self.subTest(name):
