@@ -58,11 +58,28 @@ void end_when_done(const platform::AppHandle& app, const Progress& progress) {
   }
 }
 
+std::string visibility(const platform::Window& window) {
+  const auto visible = window.is_visible();
+  return visible ? (*visible ? "true" : "false") : "error " + visible.error();
+}
+
+// Window operations as the system uses them; each line shows the state after the call.
+void report_window_state(const platform::Window& window) {
+  const auto url = window.url();
+  say("url " + (url ? *url : "error " + url.error()));
+  say("visible " + visibility(window));
+  (void)window.hide();
+  say("visible after hide " + visibility(window));
+  (void)window.show();
+  say("visible after show " + visibility(window));
+}
+
 void on_title(platform::AppHandle app, platform::Window window, const std::string& title,
               Progress& progress) {
   say("title " + title);
   if (title.starts_with("context:")) {
     (void)window.set_title("Probe window");
+    report_window_state(window);
     say(window.eval(kFetchMissing) ? "eval ok" : "eval failed");
   } else if (title.starts_with("missing:")) {
     progress.answered = true;

@@ -35,6 +35,10 @@ class GtkRuntimeTest(unittest.TestCase):
             ("secure context, init script ran first, origin is the asset origin",
              "title context:true|number|korvana-app://localhost"),
             ("scripts can be evaluated", "eval ok"),
+            ("the window reports its page", f"url {PAGE_URL}"),
+            ("the window is created visible", "visible true"),
+            ("hide hides it", "visible after hide false"),
+            ("show shows it again", "visible after show true"),
             ("a path the handler does not hold answers 404; headers reach the page",
              "title missing:404 header:yes"),
         ]
