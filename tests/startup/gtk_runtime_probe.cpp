@@ -1,5 +1,6 @@
 // Drives the GTK runtime and prints what it saw, one fact per line, for test_gtk_runtime.py:
-// without arguments, one window on the local asset origin; with "restart <marker>", a restart.
+// without arguments, one window on the local asset origin; with "restart <marker>", a restart;
+// with "events", the window events of one window.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -127,12 +128,55 @@ int restart_probe(const std::filesystem::path& marker) {
   return 1;
 }
 
+std::string describe(const platform::WindowEvent& event) {
+  if (const auto* moved = std::get_if<platform::Moved>(&event)) {
+    return "moved " + std::to_string(moved->x) + "," + std::to_string(moved->y);
+  }
+  if (const auto* resized = std::get_if<platform::Resized>(&event)) {
+    return "resized " + std::to_string(resized->width) + "x" + std::to_string(resized->height);
+  }
+  if (const auto* focused = std::get_if<platform::Focused>(&event)) {
+    return focused->focused ? "focused" : "unfocused";
+  }
+  return std::holds_alternative<platform::CloseRequested>(event) ? "close requested" : "destroyed";
+}
+
+// "events": prints every window event of one window until the close button ends it.
+int events_probe() {
+  platform::AppBuilder builder;
+  builder.set_setup([](platform::AppHandle app) -> platform::Result<void> {
+    auto window = app.build_window(
+        platform::WindowBuilder("main", platform::ExternalUrl{"about:blank"})
+            .title("Events probe")
+            .inner_size(640, 480));
+    if (!window) {
+      return std::unexpected(window.error());
+    }
+    return {};
+  });
+  builder.add_window_event_handler([](platform::Window, platform::WindowEvent& event) {
+    say(describe(event));
+  });
+  platform::Context context;
+  context.identifier = "com.korvana.probe";
+  auto app = std::move(builder).build(std::move(context), platform::gtk::make_runtime());
+  if (!app) {
+    say("build failed: " + app.error());
+    return 1;
+  }
+  app->run();
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv, argv + argc);
   if (args.size() >= 3 && args[1] == "restart") {
     return restart_probe(args[2]);
+  }
+  if (args.size() >= 2 && args[1] == "events") {
+    return events_probe();
   }
   platform::AppBuilder builder;
   builder.set_asset_handler(serve);
