@@ -26,7 +26,7 @@ def one_run() -> float:
         # Poll much faster than the harness does; one query costs a few milliseconds.
         deadline = started + MAP_TIMEOUT_SECONDS
         while not session.list_windows(proc.pid, visible=True):
-            if time.monotonic() > deadline:
+            if proc.poll() is not None or time.monotonic() > deadline:
                 raise TimeoutError(f"the window was not mapped (exit status {proc.poll()}):\n"
                                    f"{session.stderr(proc)}\n{session.describe_windows()}")
             time.sleep(POLL_SECONDS)

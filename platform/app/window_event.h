@@ -15,10 +15,12 @@ struct Destroyed {};
 struct Focused {
   bool focused = false;
 };
+// The window's new position on the screen, in physical pixels.
 struct Moved {
   std::int32_t x = 0;
   std::int32_t y = 0;
 };
+// The window's new inner size, in physical pixels.
 struct Resized {
   std::uint32_t width = 0;
   std::uint32_t height = 0;

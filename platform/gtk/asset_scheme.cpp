@@ -24,11 +24,8 @@ AssetResponse answer(RuntimeHost& host, WebKitURISchemeRequest* request) {
   return host.on_asset_request(path == nullptr ? "/" : path);
 }
 
-void finish(WebKitURISchemeRequest* request, AssetResponse response) {
-  auto* bytes_copy = new std::vector<std::uint8_t>(std::move(response.body));
-  GBytes* bytes = g_bytes_new_with_free_func(
-      bytes_copy->data(), bytes_copy->size(),
-      [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, bytes_copy);
+void finish(WebKitURISchemeRequest* request, const AssetResponse& response) {
+  GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
   const auto length = static_cast<gint64>(g_bytes_get_size(bytes));
   auto stream = GObjectRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
   g_bytes_unref(bytes);

@@ -28,13 +28,18 @@ struct NativeWindow {
   std::string label;
   GObjectRef<GtkWindow> window;
   WebKitWebView* web_view = nullptr;  // owned by the window's widget tree
+  // The last geometry reported, so a configure event that changes one of them reports only it.
+  std::optional<Moved> position;
+  std::optional<Resized> size;
 };
+
+constexpr int kBitsPerSample = 8;
 
 GObjectRef<GdkPixbuf> pixbuf_from(const Image& image) {
   const auto stride = static_cast<int>(image.width * kBytesPerPixel);
   GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
   auto pixbuf = GObjectRef<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(
-      bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
+      bytes, GDK_COLORSPACE_RGB, TRUE, kBitsPerSample, static_cast<int>(image.width),
       static_cast<int>(image.height), stride));
   g_bytes_unref(bytes);
   return pixbuf;
@@ -144,6 +149,9 @@ class GtkRuntime final : public Runtime {
 
     g_signal_connect(window, "delete-event", G_CALLBACK(&delete_event_cb), native.get());
     g_signal_connect(window, "destroy", G_CALLBACK(&destroy_cb), native.get());
+    g_signal_connect(window, "configure-event", G_CALLBACK(&configure_event_cb), native.get());
+    g_signal_connect(window, "focus-in-event", G_CALLBACK(&focus_event_cb), native.get());
+    g_signal_connect(window, "focus-out-event", G_CALLBACK(&focus_event_cb), native.get());
     g_signal_connect(native->web_view, "load-changed", G_CALLBACK(&load_changed_cb), native.get());
     g_signal_connect(native->web_view, "notify::title", G_CALLBACK(&title_changed_cb),
                      native.get());
@@ -263,8 +271,12 @@ class GtkRuntime final : public Runtime {
   void forget(NativeWindow& native) {
     const std::string label = native.label;
     disconnect(native);
-    auto owned = std::move(windows_.find(label)->second);
-    windows_.erase(label);
+    const auto found = windows_.find(label);
+    if (found == windows_.end()) {
+      return;
+    }
+    const std::unique_ptr<NativeWindow> owned = std::move(found->second);
+    windows_.erase(found);
     WindowEvent event = Destroyed{};
     host_->on_window_event(label, event);
   }
@@ -283,6 +295,43 @@ class GtkRuntime final : public Runtime {
       native.runtime->host_->on_window_event(native.label, event);
       return std::get<CloseRequested>(event).prevented ? TRUE : FALSE;
     });
+  }
+
+  static gboolean configure_event_cb(GtkWidget* widget, GdkEventConfigure* configure,
+                                     gpointer data) noexcept {
+    guard_callback("a window geometry handler", [&] {
+      auto& native = *static_cast<NativeWindow*>(data);
+      const int scale = gtk_widget_get_scale_factor(widget);
+      const Moved position{configure->x * scale, configure->y * scale};
+      const Resized size{static_cast<std::uint32_t>(configure->width * scale),
+                         static_cast<std::uint32_t>(configure->height * scale)};
+      RuntimeHost& host = *native.runtime->host_;
+      const std::string label = native.label;  // a handler may close the window
+      const bool moved = !native.position || native.position->x != position.x ||
+                         native.position->y != position.y;
+      const bool resized = !native.size || native.size->width != size.width ||
+                           native.size->height != size.height;
+      native.position = position;
+      native.size = size;
+      if (moved) {
+        WindowEvent event = position;
+        host.on_window_event(label, event);
+      }
+      if (resized) {
+        WindowEvent event = size;
+        host.on_window_event(label, event);
+      }
+    });
+    return FALSE;  // GTK's own handling continues
+  }
+
+  static gboolean focus_event_cb(GtkWidget*, GdkEventFocus* focus, gpointer data) noexcept {
+    guard_callback("a focus handler", [&] {
+      auto& native = *static_cast<NativeWindow*>(data);
+      WindowEvent event = Focused{focus->in != 0};
+      native.runtime->host_->on_window_event(native.label, event);
+    });
+    return FALSE;
   }
 
   static void destroy_cb(GtkWidget*, gpointer data) noexcept {

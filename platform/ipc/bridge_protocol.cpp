@@ -61,11 +61,14 @@ std::expected<BridgeTarget, std::string> parse_bridge_target(std::string_view me
 
 std::expected<Body, std::string> decode_bridge_body(BodyKind kind, std::span<const std::uint8_t> bytes) {
   if (bytes.size() > kMaxBridgeBodyBytes) return std::unexpected(malformed("the arguments are too large"));
-  if (kind == BodyKind::bytes) return Body{std::vector<std::uint8_t>(bytes.begin(), bytes.end())};
+  using Decoded = std::expected<Body, std::string>;
+  if (kind == BodyKind::bytes) {
+    return Decoded(std::in_place, std::in_place_type<std::vector<std::uint8_t>>, bytes.begin(), bytes.end());
+  }
   auto value = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded()) return std::unexpected(malformed("the arguments are not JSON"));
   if (!value.is_object()) return std::unexpected(malformed("the arguments must be a JSON object"));
-  return Body{std::move(value)};
+  return Decoded(std::in_place, std::in_place_type<nlohmann::json>, std::move(value));
 }
 
 BridgeAnswer bridge_answer(bool resolved, const nlohmann::json& value) {

@@ -25,6 +25,12 @@ void TestControl::destroy_window(const std::string& label) {
   host_->on_window_event(label, event);
 }
 
+void TestControl::window_event(const std::string& label, WindowEvent event) {
+  if (host_ != nullptr && windows.contains(label)) {
+    host_->on_window_event(label, event);
+  }
+}
+
 void TestControl::page_load(const std::string& label, const std::string& url,
                             PageLoadEvent event) {
   if (host_ == nullptr || !windows.contains(label)) {

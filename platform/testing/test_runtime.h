@@ -58,6 +58,8 @@ class TestControl {
   // Events as the real runtime raises them.
   // The close button: CloseRequested, then (unless prevented) the window is destroyed.
   void close_window(const std::string& label);
+  // Any other window event (focus, move, resize) as the desktop reports it.
+  void window_event(const std::string& label, WindowEvent event);
   void page_load(const std::string& label, const std::string& url, PageLoadEvent event);
   void title_changed(const std::string& label, const std::string& title);
   [[nodiscard]] bool navigation(const std::string& label, const std::string& url);

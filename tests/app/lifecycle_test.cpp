@@ -422,6 +422,41 @@ TEST(AppRunTest, WindowEventHandlerCanPreventAClose) {
   EXPECT_EQ(control->terminated_with, TestControl::kNoStop);
 }
 
+TEST(AppWindowTest, WindowEventsReachFacilitiesThenHandlersThenTheCallback) {
+  std::vector<std::string> seen;
+  AppBuilder builder = builder_opening({"main", "w1"});
+  builder.add_facility(platform::Facility{
+      .name = "store",
+      .initialize = {},
+      .on_event = [&seen](AppHandle, const platform::RunEvent& event) {
+        if (const auto* window_event = std::get_if<platform::WindowEventRun>(&event)) {
+          if (const auto* moved = std::get_if<platform::Moved>(&window_event->event)) {
+            seen.push_back("facility " + window_event->label + " " + std::to_string(moved->x));
+          }
+        }
+      },
+      .on_exit = {},
+      .release = {}});
+  builder.add_window_event_handler([&seen](platform::Window w, platform::WindowEvent& event) {
+    if (std::holds_alternative<platform::Moved>(event)) {
+      seen.push_back("handler " + w.label());
+    }
+  });
+  auto control = std::make_shared<TestControl>();
+  platform::App app = build(std::move(builder), control);
+  control->steps.emplace_back([&seen](TestControl& c) {
+    c.window_event("w1", platform::Moved{7, 9});
+    c.window_event("gone", platform::Moved{1, 1});  // no such window: nobody hears of it
+    seen.emplace_back("done");
+  });
+  app.run([&seen](AppHandle, const platform::RunEvent& event) {
+    if (std::holds_alternative<platform::WindowEventRun>(event)) {
+      seen.emplace_back("callback");
+    }
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"facility w1 7", "handler w1", "callback", "done"}));
+}
+
 TEST(AppWindowTest, DuplicateLabelIsRefusedAndKeepsTheFirstWindow) {
   auto control = std::make_shared<TestControl>();
   platform::App app = build(AppBuilder{}, control);

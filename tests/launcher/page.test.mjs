@@ -139,6 +139,18 @@ describe('language', () => {
       });
     });
   }
+
+  it('fills {host} into the Spanish texts', async () => {
+    const closed = await refusedOrigin();
+    const options = { bridge: saved(closed.origin), context: { locale: 'es-419' } };
+    await withPage(options, async (page) => {
+      await waitForScreen(page, 'offline');
+      assert.equal(await page.textContent('#offline-text'), text('offlineText', { host: closed.host }, 'es'));
+      await page.click('#change');
+      await submitAddress(page, closed.origin);
+      await waitForText(page, '#error', text('errUnreachable', { host: closed.host }, 'es'));
+    });
+  });
 });
 
 describe('address normalisation', { concurrency: 4 }, () => {

@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import os
+import subprocess
 import unittest
 from pathlib import Path
 
@@ -35,7 +36,12 @@ class GtkRuntimeTest(unittest.TestCase):
             ("secure context, init script ran first, origin is the asset origin",
              "title context:true|number|korvana-app://localhost"),
             ("scripts can be evaluated", "eval ok"),
-            ("a path the handler does not hold answers 404", "title missing:404"),
+            ("the window reports its page", f"url {PAGE_URL}"),
+            ("the window is created visible", "visible true"),
+            ("hide hides it", "visible after hide false"),
+            ("show shows it again", "visible after show true"),
+            ("a path the handler does not hold answers 404; headers reach the page",
+             "title missing:404 header:yes"),
         ]
         for name, line in cases:
             with self.subTest(name):
@@ -64,6 +70,31 @@ class GtkRestartTest(unittest.TestCase):
             lines = session.stdout(proc).splitlines()
             self.assertEqual(lines[:2], ["first start " + " ".join(args), "restart requested"])
             self.assertNotIn("-CRITICAL **", session.stderr(proc))
+
+
+class GtkWindowEventTest(unittest.TestCase):
+    def test_desktop_changes_reach_the_window_event_handlers(self) -> None:
+        with Session() as session:
+            proc = session.start([PROBE, "events"])
+            wid = session.wait_window(title="Events probe", pid=proc.pid, timeout=EXIT_TIMEOUT)
+
+            def seen(line: str) -> None:
+                wait_until(lambda: line in session.stdout(proc).splitlines(), EXIT_TIMEOUT,
+                           lambda: f"no {line!r} in {session.stdout(proc)!r}")
+
+            steps = [
+                (["windowmove", str(wid), "50", "60"], "moved 50,60"),
+                (["windowsize", str(wid), "700", "500"], "resized 700x500"),
+                (["windowfocus", str(wid)], "focused"),
+            ]
+            for command, line in steps:
+                with self.subTest(line):
+                    subprocess.run(["xdotool", *command], env=session.env, check=True)
+                    seen(line)
+            session.close_window(wid)
+            self.assertEqual(session.wait_exit(proc, timeout=EXIT_TIMEOUT), 0)
+            lines = session.stdout(proc).splitlines()
+            self.assertEqual(lines[-2:], ["close requested", "destroyed"])
 
 
 if __name__ == "__main__":
