@@ -5,6 +5,8 @@
 
 #include "icons/embedded_icons.h"
 #include "manifest/app_config.h"
+#include "manifest/capabilities.h"
+#include "manifest/permissions.h"
 #include "manifest/window_icon.h"
 #include "platform/app/fatal.h"
 #include "platform/app/semver.h"
@@ -69,6 +71,12 @@ platform::Context generate_context(platform::AssetSource assets) {
       load_window_icon(icons::window_icon_images(), icon_size_from_metric(kNoSystemIconMetric));
   context.assets = std::move(assets);
   context.packaging = packaging_values();
+  context.permission_manifests = permission_manifests();
+  auto access_table = static_access_table();
+  if (!access_table) {
+    platform::fatal("access table: " + access_table.error());
+  }
+  context.access_table = std::move(*access_table);
   return context;
 }
 

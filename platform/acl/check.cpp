@@ -13,10 +13,11 @@ struct CallContext {
   std::optional<platform::url::Url> url;
 };
 
-CallContext context_of(const LocalOrigin& local, std::string_view url_text) {
-  auto url = platform::url::Url::parse(url_text);
+CallContext context_of(const LocalOrigin& local, const PageCall& call) {
+  auto url = platform::url::Url::parse(call.url);
   if (!url) return {};
-  if (local.contains(*url)) return {.local = true, .url = std::nullopt};
+  const bool top_level_local = !call.top_level_url || local.contains(*call.top_level_url);
+  if (local.contains(*url) && top_level_local) return {.local = true, .url = std::nullopt};
   return {.local = false, .url = std::move(*url)};
 }
 
@@ -40,6 +41,11 @@ bool LocalOrigin::contains(const platform::url::Url& url) const {
   return url.scheme() == scheme && url.hostname() == host && url.port().empty();
 }
 
+bool LocalOrigin::contains(std::string_view url_text) const {
+  const auto url = platform::url::Url::parse(url_text);
+  return url && contains(*url);
+}
+
 std::string not_allowed_message(std::string_view command) {
   return "Command " + std::string(command) + " not allowed by ACL";
 }
@@ -47,7 +53,7 @@ std::string not_allowed_message(std::string_view command) {
 std::expected<std::vector<AccessEntry>, std::string> check_call(const AccessTable& table,
                                                                 const LocalOrigin& local,
                                                                 const PageCall& call) {
-  const CallContext context = context_of(local, call.url);
+  const CallContext context = context_of(local, call);
 
   if (const auto* denied = entries_for(table.denied, call.command)) {
     const bool refused = std::ranges::any_of(

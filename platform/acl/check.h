@@ -2,6 +2,7 @@
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,8 @@ struct LocalOrigin {
   std::string host;
 
   [[nodiscard]] bool contains(const platform::url::Url& url) const;
+  // False for text that is not a URL.
+  [[nodiscard]] bool contains(std::string_view url_text) const;
 };
 
 // One call as the page bridge received it.
@@ -27,6 +30,10 @@ struct PageCall {
   // The calling document's address or origin as the engine reports it (never taken from the
   // page's own message); text that is not a URL (such as "null") matches no entry.
   std::string_view url;
+  // The address of the web view's top-level document, when the transport knows it. A page of
+  // the local asset origin counts as local only while it is that top-level document: framed by
+  // another page it is judged as a remote page, which no entry for the local origin admits.
+  std::optional<std::string_view> top_level_url = std::nullopt;
 };
 
 // The text a refused call is answered with.

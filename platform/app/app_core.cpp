@@ -22,7 +22,11 @@ std::string resolve_url(const WebviewUrl& url) {
 
 }  // namespace
 
-AppCore::AppCore(AppParts parts) : parts_(std::move(parts)) {
+AppCore::AppCore(AppParts parts)
+    : parts_(std::move(parts)),
+      access_(std::make_unique<acl::AccessControl>(
+          parts_.context.permission_manifests, parts_.context.access_table,
+          acl::LocalOrigin{.scheme = std::string(kAssetScheme), .host = std::string(kAssetHost)})) {
   if (!parts_.asset_handler) {
     parts_.asset_handler = asset_handler_from(parts_.context.assets);
   }
@@ -191,6 +195,24 @@ PermissionAnswer AppCore::on_permission_request(std::string_view label, Permissi
   }
   auto handler = handlers->on_permission_request;
   return handler(Window(this, std::string(label)), kind);
+}
+
+Result<void> AppCore::add_runtime_capability(const acl::RuntimeCapability& capability) {
+  return access_->add_runtime_capability(capability);
+}
+
+void AppCore::on_page_call(ipc::BridgeRequest request, ipc::Reply reply) {
+  ipc::handle_bridge_request(
+      *access_, request,
+      [this](ipc::AdmittedCall call, ipc::Reply answer) {
+        Invoke invoke{.command = std::move(call.command),
+                      .body = std::move(call.body),
+                      .window_label = std::move(call.window_label),
+                      .webview_label = std::move(call.webview_label),
+                      .responder = Responder(std::move(answer))};
+        return dispatch(invoke);
+      },
+      std::move(reply));
 }
 
 AssetResponse AppCore::on_asset_request(std::string_view path) {

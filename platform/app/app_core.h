@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/acl/access_control.h"
 #include "platform/app/app_handle.h"
 #include "platform/app/context.h"
 #include "platform/app/facility.h"
@@ -41,6 +42,8 @@ class AppCore final : public RuntimeHost {
   void request_restart();
   // Hands an admitted page call to the command dispatcher; false when it was not handled.
   [[nodiscard]] bool dispatch(Invoke& invoke);
+  // Resolves a capability and merges it into the access tables.
+  [[nodiscard]] Result<void> add_runtime_capability(const acl::RuntimeCapability& capability);
 
   [[nodiscard]] Result<Window> build_window(const WindowBuilder& builder);
   [[nodiscard]] bool has_window(std::string_view label) const;
@@ -59,11 +62,13 @@ class AppCore final : public RuntimeHost {
   void on_title_changed(std::string_view label, const std::string& title) override;
   PermissionAnswer on_permission_request(std::string_view label, PermissionKind kind) override;
   AssetResponse on_asset_request(std::string_view path) override;
+  void on_page_call(ipc::BridgeRequest request, ipc::Reply reply) override;
 
  private:
   enum class Phase { Built, Running, Exiting };
 
   AppParts parts_;
+  std::unique_ptr<acl::AccessControl> access_;
   RunCallback callback_;
   Phase phase_ = Phase::Built;
   bool restart_requested_ = false;

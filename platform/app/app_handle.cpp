@@ -45,6 +45,10 @@ const std::vector<std::string>& AppHandle::arguments() const {
   return core_->runtime().arguments();
 }
 
+Result<void> AppHandle::add_runtime_capability(const acl::RuntimeCapability& capability) const {
+  return core_->add_runtime_capability(capability);
+}
+
 const StateStore& AppHandle::states() const { return core_->states(); }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/acl/capability.h"
 #include "platform/app/fatal.h"
 #include "platform/app/image.h"
 #include "platform/app/result.h"
@@ -55,7 +56,11 @@ class AppHandle {
   // The arguments this process was started with, the program path first.
   [[nodiscard]] const std::vector<std::string>& arguments() const;
 
-  // Room for the access-control and tray facilities: add_runtime_capability, tray_by_id.
+  // Resolves `capability` against the permission manifests and merges it into the access
+  // tables that every later page call is checked against.
+  [[nodiscard]] Result<void> add_runtime_capability(const acl::RuntimeCapability& capability) const;
+
+  // Room for the tray facility: tray_by_id.
 
   [[nodiscard]] detail::AppCore* core() const { return core_; }
 

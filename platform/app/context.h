@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/acl/access_table.h"
+#include "platform/acl/manifest.h"
 #include "platform/app/asset.h"
 #include "platform/app/image.h"
 #include "platform/app/semver.h"
@@ -54,6 +56,8 @@ struct Context {
   std::optional<Image> default_window_icon;
   AssetSource assets;  // the one asset source of the application
   PackagingValues packaging;
+  acl::ManifestTable permission_manifests;  // the application's own and the facilities'
+  acl::AccessTable access_table;            // resolved from `capabilities` at build time
 };
 
 }  // namespace platform

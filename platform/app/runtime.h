@@ -13,6 +13,7 @@
 #include "platform/app/result.h"
 #include "platform/app/window_builder.h"
 #include "platform/app/window_event.h"
+#include "platform/ipc/page_call.h"
 #include "platform/paths/known_folders.h"
 
 namespace platform {
@@ -31,6 +32,9 @@ class RuntimeHost {
   virtual PermissionAnswer on_permission_request(std::string_view label, PermissionKind kind) = 0;
   // A request of the local asset origin; may come on any thread the runtime serves it on.
   virtual AssetResponse on_asset_request(std::string_view path) = 0;
+  // A call through the page bridge, with the origin and labels the engine reported; answered
+  // through `reply`, now or later.
+  virtual void on_page_call(ipc::BridgeRequest request, ipc::Reply reply) = 0;
 };
 
 // Settings the shell gives the runtime before any window exists.

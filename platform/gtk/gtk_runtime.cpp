@@ -13,6 +13,7 @@
 #include "platform/gtk/callback_guard.h"
 #include "platform/gtk/gobject_ref.h"
 #include "platform/gtk/process_info.h"
+#include "platform/ipc/webkit/webkit_bridge.h"
 
 namespace platform::gtk {
 
@@ -66,6 +67,17 @@ class GtkRuntime final : public Runtime {
     context_ = GObjectRef<WebKitWebContext>::adopt(
         webkit_web_context_new_with_website_data_manager(data_manager.get()));
     register_asset_scheme(context_.get(), host);
+    ipc::webkit::register_bridge_scheme(
+        context_.get(),
+        [this](WebKitWebView* view) -> std::optional<ipc::webkit::ViewLabels> {
+          for (const auto& [label, native] : windows_) {
+            if (native->web_view == view) return ipc::webkit::ViewLabels{label, label};
+          }
+          return std::nullopt;
+        },
+        [this](ipc::BridgeRequest request, ipc::Reply reply) {
+          host_->on_page_call(std::move(request), std::move(reply));
+        });
     if (config.default_window_icon) {
       icon_ = pixbuf_from(*config.default_window_icon);
       gtk_window_set_default_icon(icon_.get());
@@ -121,6 +133,7 @@ class GtkRuntime final : public Runtime {
     }
 
     WebKitUserContentManager* scripts = webkit_user_content_manager_new();
+    ipc::webkit::add_bridge_script(scripts);  // before the window's own scripts, which may use it
     for (const std::string& source : options.initialization_scripts) {
       WebKitUserScript* script = webkit_user_script_new(
           source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,

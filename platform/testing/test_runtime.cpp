@@ -1,5 +1,7 @@
 #include "platform/testing/test_runtime.h"
 
+#include <memory>
+
 #include <type_traits>
 #include <utility>
 
@@ -50,6 +52,15 @@ bool TestControl::navigation(const std::string& label, const std::string& url) {
 
 AssetResponse TestControl::asset_request(std::string_view path) {
   return host_->on_asset_request(path);
+}
+
+std::optional<std::pair<bool, nlohmann::json>> TestControl::page_call(ipc::BridgeRequest request) {
+  // Shared, so that an answer given after this returns lands somewhere alive.
+  auto answer = std::make_shared<std::optional<std::pair<bool, nlohmann::json>>>();
+  host_->on_page_call(std::move(request), [answer](bool ok, nlohmann::json value) {
+    answer->emplace(ok, std::move(value));
+  });
+  return *answer;
 }
 
 namespace {

@@ -64,6 +64,9 @@ class TestControl {
   void title_changed(const std::string& label, const std::string& title);
   [[nodiscard]] bool navigation(const std::string& label, const std::string& url);
   [[nodiscard]] AssetResponse asset_request(std::string_view path);
+  // A page call as the bridge transport hands it over; the answer given before it returned, if
+  // any: (true, value) fulfilled, (false, error) rejected.
+  [[nodiscard]] std::optional<std::pair<bool, nlohmann::json>> page_call(ipc::BridgeRequest request);
 
  private:
   friend class TestRuntime;

@@ -52,6 +52,8 @@ bool is_ascii(std::string_view domain) noexcept {
   return true;
 }
 
+constexpr std::size_t kOutputSlack = 16;
+
 // ICU before 74 carries the IDNA mapping table of Unicode 15.0. UTS #46 for Unicode 15.1 maps
 // these code points, which the older table disallows; they are mapped here before ICU runs.
 constexpr bool kNeedsUnicode151Mappings = U_ICU_VERSION_MAJOR_NUM < 74;
@@ -131,7 +133,8 @@ std::expected<std::string, ParseError> domain_to_ascii(std::string_view domain, 
       return std::unexpected(ParseError{"domain-to-ASCII: domain too long"});
     }
     const auto length = static_cast<int32_t>(domain.size());
-    result.resize(domain.size() + domain.size() / 2 + 16);
+    // A first guess at the output size; ICU reports the exact size when it is too small.
+    result.resize(domain.size() * 2 + kOutputSlack);
     UIDNAInfo info = UIDNA_INFO_INITIALIZER;
     UErrorCode status = U_ZERO_ERROR;
     int32_t written = uidna_nameToASCII_UTF8(idna, domain.data(), length, result.data(),

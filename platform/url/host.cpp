@@ -19,6 +19,8 @@ constexpr std::uint64_t kByteMax = 255;
 // Any part value at or above this fails the IPv4 parser, so larger numbers may saturate here.
 constexpr std::uint64_t kIpv4NumberCeiling = std::uint64_t{1} << 33;
 constexpr unsigned kHexDigitsPerPiece = 4;
+constexpr unsigned kBitsPerHexDigit = 4;
+constexpr unsigned kHexDigitMask = 0xF;
 constexpr unsigned kBitsPerByte = 8;
 constexpr unsigned kLastPiece = kIpv6Pieces - 1;
 
@@ -327,8 +329,8 @@ std::string serialize_ipv6(const Ipv6Address& address) {
     std::size_t count = 0;
     std::uint16_t piece = address[i];
     do {
-      digits[count++] = kLowerHex[piece & 0xF];
-      piece = static_cast<std::uint16_t>(piece >> 4);
+      digits[count++] = kLowerHex[piece & kHexDigitMask];
+      piece = static_cast<std::uint16_t>(piece >> kBitsPerHexDigit);
     } while (piece != 0);
     while (count > 0) {
       out.push_back(digits[--count]);

@@ -1,5 +1,6 @@
 #include "platform/url/parser.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/url/host.h"
@@ -84,8 +85,9 @@ std::size_t segment_count(std::string_view path) noexcept {
   return count;
 }
 
-// Strips leading and trailing C0 controls and spaces (only for a fresh parse), removes every tab
-// and newline, and repairs ill-formed UTF-8; returns `input` itself when nothing changes.
+// Strips leading and trailing C0 controls and spaces (only for a fresh parse), decodes ill-formed
+// UTF-8 as U+FFFD (before anything is removed, as the input is a string of code points), then
+// removes every tab and newline; returns `input` itself when nothing changes.
 std::string_view preprocess(std::string_view input, bool trim, std::string& storage) {
   if (trim) {
     while (!input.empty() && is_c0_control_or_space(input.front())) {
@@ -95,9 +97,15 @@ std::string_view preprocess(std::string_view input, bool trim, std::string& stor
       input.remove_suffix(1);
     }
   }
-  const bool has_tab_or_newline = input.find_first_of("\t\n\r") != std::string_view::npos;
-  const bool valid = is_valid_utf8(input);
-  if (!has_tab_or_newline && valid) {
+  if (!is_valid_utf8(input)) {
+    storage = to_valid_utf8(input);
+    input = storage;
+  }
+  bool has_tab_or_newline = false;
+  for (const char c : input) {
+    has_tab_or_newline = has_tab_or_newline || is_tab_or_newline(c);
+  }
+  if (!has_tab_or_newline) {
     return input;
   }
   std::string cleaned;
@@ -107,7 +115,7 @@ std::string_view preprocess(std::string_view input, bool trim, std::string& stor
       cleaned.push_back(c);
     }
   }
-  storage = valid ? std::move(cleaned) : to_valid_utf8(cleaned);
+  storage = std::move(cleaned);
   return storage;
 }
 
@@ -140,16 +148,6 @@ std::expected<void, ParseError> BasicParser::parse_with_override(std::string_vie
   const std::string_view cleaned = preprocess(input, false, storage);
   BasicParser parser(cleaned, nullptr, url, state_override);
   return parser.run();
-}
-
-void BasicParser::set_username(Url& url, std::string_view value) {
-  url.username_.clear();
-  percent_encode_append(url.username_, value, encode_sets::kUserinfo);
-}
-
-void BasicParser::set_password(Url& url, std::string_view value) {
-  url.password_.clear();
-  percent_encode_append(url.password_, value, encode_sets::kUserinfo);
 }
 
 std::expected<void, ParseError> BasicParser::run() {
@@ -681,9 +679,19 @@ BasicParser::Flow BasicParser::path_state() {
     }
     return Flow::kContinue;
   }
-  const char byte = static_cast<char>(ch);
-  percent_encode_append(buffer_, std::string_view(&byte, 1), encode_sets::kPath);
+  // The code points up to the next delimiter all go to the buffer, so they are taken at once.
+  const auto start = static_cast<std::size_t>(pointer_);
+  std::size_t stop = start + 1;
+  while (stop < input_.size() && !ends_path_segment(input_[stop])) {
+    ++stop;
+  }
+  percent_encode_append(buffer_, input_.substr(start, stop - start), encode_sets::kPath);
+  pointer_ = static_cast<std::ptrdiff_t>(stop) - 1;
   return Flow::kContinue;
+}
+
+bool BasicParser::ends_path_segment(char c) const noexcept {
+  return c == '/' || (special_ && c == '\\') || (!state_override_ && (c == '?' || c == '#'));
 }
 
 // https://url.spec.whatwg.org/#cannot-be-a-base-url-path-state
@@ -724,8 +732,13 @@ BasicParser::Flow BasicParser::query_state() {
       url_.fragment_ = std::string();
       state_ = State::kFragment;
     }
-  } else if (ch != kEof) {
-    buffer_.push_back(static_cast<char>(ch));
+  } else {
+    // Everything up to the fragment (or the end) is buffered at once.
+    const auto start = static_cast<std::size_t>(pointer_);
+    const std::size_t stop =
+        state_override_ ? input_.size() : std::min(input_.find('#', start), input_.size());
+    buffer_.append(input_.substr(start, stop - start));
+    pointer_ = static_cast<std::ptrdiff_t>(stop) - 1;
   }
   return Flow::kContinue;
 }

@@ -45,16 +45,6 @@ class BasicParser {
   static std::expected<void, ParseError> parse_with_override(std::string_view input, Url& url,
                                                              State state_override);
 
-  // The record fields the setters change directly.
-  static void set_username(Url& url, std::string_view value);
-  static void set_password(Url& url, std::string_view value);
-  static void clear_port(Url& url) { url.port_.reset(); }
-  static void clear_path(Url& url) { url.path_.clear(); }
-  static void set_query(Url& url, std::optional<std::string> query) { url.query_ = std::move(query); }
-  static void set_fragment(Url& url, std::optional<std::string> fragment) {
-    url.fragment_ = std::move(fragment);
-  }
-
  private:
   enum class Flow { kContinue, kReturn, kFailure };
 
@@ -92,6 +82,7 @@ class BasicParser {
   void set_scheme(std::string scheme);
   void shorten_path();
   [[nodiscard]] bool is_slash_like(int code_point) const noexcept;
+  [[nodiscard]] bool ends_path_segment(char c) const noexcept;
 
   std::string_view input_;
   const Url* base_;

@@ -32,14 +32,16 @@ std::optional<unsigned> hex_value(char c) noexcept {
 }  // namespace
 
 void percent_encode_append(std::string& out, std::string_view input, const EncodeSet& set) {
-  for (const char c : input) {
-    const auto byte = static_cast<unsigned char>(c);
+  std::size_t run_start = 0;
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(input[i]);
     if (set.contains(byte)) {
+      out.append(input.substr(run_start, i - run_start));
       append_percent_byte(out, byte);
-    } else {
-      out.push_back(c);
+      run_start = i + 1;
     }
   }
+  out.append(input.substr(run_start));
 }
 
 void percent_encode_append_space_as_plus(std::string& out, std::string_view input,

@@ -3,12 +3,29 @@
 #include <string>
 
 #include "platform/url/parser.h"
+#include "platform/url/percent_encoding.h"
 #include "platform/url/scheme.h"
+#include "platform/url/utf8.h"
 
 namespace platform::url {
 
 using detail::BasicParser;
 using detail::State;
+
+namespace {
+
+std::string encode_userinfo(std::string_view value) {
+  std::string out;
+  if (detail::is_valid_utf8(value)) {
+    detail::percent_encode_append(out, value, detail::encode_sets::kUserinfo);
+  } else {
+    detail::percent_encode_append(out, detail::to_valid_utf8(value),
+                                  detail::encode_sets::kUserinfo);
+  }
+  return out;
+}
+
+}  // namespace
 
 std::expected<Url, ParseError> Url::parse(std::string_view input, const Url* base) {
   return BasicParser::parse(input, base);
@@ -24,10 +41,12 @@ std::expected<Url, ParseError> Url::parse(std::string_view input, std::string_vi
 
 // https://url.spec.whatwg.org/#concept-url-serializer
 std::string Url::serialize_without_fragment() const {
+  // Room for the components and their delimiters ("://", ":", "@", port digits, "?", "#").
+  constexpr std::size_t kDelimiterRoom = 16;
   std::string out;
   out.reserve(scheme_.size() + username_.size() + password_.size() +
               (host_ ? host_->size() : 0) + path_.size() + (query_ ? query_->size() : 0) +
-              (fragment_ ? fragment_->size() : 0) + 16);
+              (fragment_ ? fragment_->size() : 0) + kDelimiterRoom);
   out += scheme_;
   out += ':';
   if (host_) {
@@ -147,13 +166,13 @@ void Url::set_protocol(std::string_view value) {
 
 void Url::set_username(std::string_view value) {
   if (!cannot_have_credentials_or_port()) {
-    BasicParser::set_username(*this, value);
+    username_ = encode_userinfo(value);
   }
 }
 
 void Url::set_password(std::string_view value) {
   if (!cannot_have_credentials_or_port()) {
-    BasicParser::set_password(*this, value);
+    password_ = encode_userinfo(value);
   }
 }
 
@@ -174,7 +193,7 @@ void Url::set_port(std::string_view value) {
     return;
   }
   if (value.empty()) {
-    BasicParser::clear_port(*this);
+    port_.reset();
     return;
   }
   (void)BasicParser::parse_with_override(value, *this, State::kPort);
@@ -184,31 +203,31 @@ void Url::set_pathname(std::string_view value) {
   if (opaque_path_) {
     return;
   }
-  BasicParser::clear_path(*this);
+  path_.clear();
   (void)BasicParser::parse_with_override(value, *this, State::kPathStart);
 }
 
 void Url::set_search(std::string_view value) {
   if (value.empty()) {
-    BasicParser::set_query(*this, std::nullopt);
+    query_.reset();
     return;
   }
   if (value.front() == '?') {
     value.remove_prefix(1);
   }
-  BasicParser::set_query(*this, std::string());
+  query_ = std::string();
   (void)BasicParser::parse_with_override(value, *this, State::kQuery);
 }
 
 void Url::set_hash(std::string_view value) {
   if (value.empty()) {
-    BasicParser::set_fragment(*this, std::nullopt);
+    fragment_.reset();
     return;
   }
   if (value.front() == '#') {
     value.remove_prefix(1);
   }
-  BasicParser::set_fragment(*this, std::string());
+  fragment_ = std::string();
   (void)BasicParser::parse_with_override(value, *this, State::kFragment);
 }
 

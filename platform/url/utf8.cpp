@@ -9,6 +9,15 @@ constexpr char32_t kReplacementCharacter = 0xFFFD;
 constexpr unsigned char kAsciiLimit = 0x80;
 constexpr unsigned char kContinuationLow = 0x80;
 constexpr unsigned char kContinuationHigh = 0xBF;
+constexpr unsigned kContinuationBits = 6;
+constexpr char32_t kContinuationMask = 0x3F;
+constexpr char32_t kContinuationTag = 0x80;
+constexpr char32_t kTwoByteTag = 0xC0;
+constexpr char32_t kThreeByteTag = 0xE0;
+constexpr char32_t kFourByteTag = 0xF0;
+constexpr char32_t kOneByteLimit = 0x80;
+constexpr char32_t kTwoByteLimit = 0x800;
+constexpr char32_t kThreeByteLimit = 0x10000;
 
 // One step of the Encoding Standard's UTF-8 decoder: how many continuation bytes a lead byte
 // needs and the range its first continuation byte must fall in. `needed == 0` means "not a lead".
@@ -68,7 +77,7 @@ std::size_t decode_one(std::string_view bytes, std::size_t pos, char32_t& code_p
     }
     lower = kContinuationLow;
     upper = kContinuationHigh;
-    value = (value << 6) | static_cast<char32_t>(next & 0x3F);
+    value = (value << kContinuationBits) | (static_cast<char32_t>(next) & kContinuationMask);
     ++consumed;
   }
   code_point = value;
@@ -120,20 +129,24 @@ char32_t next_code_point(std::string_view bytes, std::size_t& pos) noexcept {
 }
 
 void append_utf8(std::string& out, char32_t code_point) {
-  if (code_point < 0x80) {
+  const auto continuation = [&](unsigned shift) {
+    out.push_back(static_cast<char>(kContinuationTag |
+                                    ((code_point >> shift) & kContinuationMask)));
+  };
+  if (code_point < kOneByteLimit) {
     out.push_back(static_cast<char>(code_point));
-  } else if (code_point < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code_point >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-  } else if (code_point < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (code_point >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+  } else if (code_point < kTwoByteLimit) {
+    out.push_back(static_cast<char>(kTwoByteTag | (code_point >> kContinuationBits)));
+    continuation(0);
+  } else if (code_point < kThreeByteLimit) {
+    out.push_back(static_cast<char>(kThreeByteTag | (code_point >> (2 * kContinuationBits))));
+    continuation(kContinuationBits);
+    continuation(0);
   } else {
-    out.push_back(static_cast<char>(0xF0 | (code_point >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+    out.push_back(static_cast<char>(kFourByteTag | (code_point >> (3 * kContinuationBits))));
+    continuation(2 * kContinuationBits);
+    continuation(kContinuationBits);
+    continuation(0);
   }
 }
 

@@ -192,6 +192,34 @@ TEST(Check, WebViewLabelDoesNotStandInForTheWindowLabel) {
                   .has_value());
 }
 
+TEST(Check, LocalPageIsLocalOnlyAsTheTopLevelDocument) {
+  struct Case {
+    const char* command;
+    const char* url;
+    std::optional<std::string_view> top_level;
+    bool admitted;
+  };
+  const auto control = shell_tables(kWs);
+  for (const Case& c : {
+           Case{"get_launch", kLauncher, std::nullopt, true},
+           Case{"get_launch", kLauncher, kLauncher, true},
+           Case{"get_launch", kLauncher, "korvana-app://localhost/index.html?setup=1", true},
+           // Framed by a remote page, or by a page the transport cannot read: not the launcher.
+           Case{"get_launch", kLauncher, "https://192.0.2.7/", false},
+           Case{"set_workspace", kLauncher, "https://evil.example/", false},
+           Case{"get_launch", kLauncher, "about:blank", false},
+           Case{"get_launch", kLauncher, "", false},
+           // Remote pages are judged by their own origin, whatever frames them.
+           Case{"notify", "https://192.0.2.7/", kLauncher, true},
+           Case{"notify", "https://192.0.2.7/", "https://other.example/", true},
+       }) {
+    const auto result = control->check(
+        {.command = c.command, .window_label = "main", .webview_label = "main", .url = c.url, .top_level_url = c.top_level});
+    EXPECT_EQ(result.has_value(), c.admitted) << c.command << " from " << c.url << " under "
+                                              << c.top_level.value_or("(unknown)");
+  }
+}
+
 TEST(Check, AdmittedCallsCarryTheirMatchingEntries) {
   const auto control = shell_tables(kWs);
   const auto entries =

@@ -21,8 +21,8 @@ using platform::assets::asset_key_for_path;
 using platform::assets::AssetEntry;
 using platform::assets::AssetTable;
 using platform::assets::content_type_for;
-using platform::assets::kStatusOk;
-using platform::assets::kStatusServerError;
+using platform::kHttpOk;
+using platform::assets::kHttpServerError;
 using platform::assets::percent_decode;
 
 TEST(AssetOrigin, EveryPathEndsAtTheLauncherPage) {
@@ -34,9 +34,10 @@ TEST(AssetOrigin, EveryPathEndsAtTheLauncherPage) {
                            "/index.html#top", "/INDEX.HTML", "/no/such/asset.js", "/index",
                            "\\index.html", "/..%2F..%2Fetc/passwd", "/%FF%FE"}) {
     const auto response = handler(path);
-    EXPECT_EQ(response.status, kStatusOk) << path;
+    EXPECT_EQ(response.status, kHttpOk) << path;
     EXPECT_EQ(response.content_type, "text/html") << path;
     EXPECT_EQ(response.body, page) << path;
+    EXPECT_TRUE(response.headers.empty()) << "no security header is configured: " << path;
   }
 }
 
@@ -122,7 +123,7 @@ TEST(AssetOrigin, TriesTheKeyThenHtmlThenIndexThenTheLauncher) {
   };
   for (const LookupCase& test_case : cases) {
     const auto response = answer_asset_request(fixture.table, test_case.path);
-    EXPECT_EQ(response.status, kStatusOk) << test_case.path;
+    EXPECT_EQ(response.status, kHttpOk) << test_case.path;
     EXPECT_EQ(text_of(response.body), test_case.body) << test_case.path;
     EXPECT_EQ(response.content_type, test_case.content_type) << test_case.path;
   }
@@ -134,14 +135,41 @@ TEST(AssetOrigin, AnswersServerErrorWhenNothingDecodes) {
   const std::vector<AssetEntry> entries{{"/index.html", broken_index}};
   const AssetTable broken{entries};
   const AssetTable empty{};
-  for (const AssetTable* table : {&broken, &empty}) {
+  const std::vector<platform::AssetHandler> handlers{
+      platform::assets::asset_request_handler(broken),
+      platform::assets::asset_request_handler(empty),
+      platform::assets::asset_request_handler(platform::AssetSource{}),
+  };
+  for (const auto& handler : handlers) {
     for (const char* path : {"/", "/index.html", "/other"}) {
-      const auto response = answer_asset_request(*table, path);
-      EXPECT_EQ(response.status, kStatusServerError) << path;
+      const auto response = handler(path);
+      EXPECT_EQ(response.status, kHttpServerError) << path;
       EXPECT_FALSE(response.body.empty()) << path;
       EXPECT_TRUE(response.content_type.starts_with("text/plain")) << path;
     }
   }
+}
+
+TEST(AssetOrigin, AnswersFromAnyAssetSourceInTheSameOrder) {
+  FixtureTable fixture;
+  const platform::AssetSource source = platform::assets::asset_source(fixture.table);
+  EXPECT_EQ(source("/docs.html"), platform::assets::get_asset(fixture.table, "/docs.html"));
+  EXPECT_FALSE(source("/docs").has_value());
+  EXPECT_FALSE(source("/broken").has_value());
+
+  std::vector<std::string> asked;
+  const auto handler = platform::assets::asset_request_handler(
+      [&asked](std::string_view key) -> std::optional<std::vector<std::uint8_t>> {
+        asked.emplace_back(key);
+        if (key == "/index.html") {
+          return bytes_of("<!doctype html>");
+        }
+        return std::nullopt;
+      });
+  const auto response = handler("/guide/?lang=es");
+  EXPECT_EQ(response.status, kHttpOk);
+  EXPECT_EQ(asked, (std::vector<std::string>{"/guide", "/guide.html", "/guide/index.html",
+                                             "/index.html"}));
 }
 
 struct TypeCase {

@@ -25,6 +25,8 @@ constexpr int kQuality = BROTLI_MAX_QUALITY;
 constexpr int kWindowBits = BROTLI_DEFAULT_WINDOW;
 constexpr int kBytesPerLine = 16;
 constexpr int kFirstFileArgument = 6;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
 
 struct Asset {
   std::string key;
@@ -140,7 +142,7 @@ int main(int argc, char** argv) {
   if (args.size() <= kFirstFileArgument) {
     std::fputs("usage: korvana_embed_assets OUTPUT.cpp INCLUDE NAMESPACE FUNCTION ROOT FILE...\n",
                stderr);
-    return 2;
+    return kExitUsage;
   }
   const std::filesystem::path root{args[5]};
   std::vector<Asset> assets;
@@ -148,14 +150,14 @@ int main(int argc, char** argv) {
     auto asset = load_asset(root, args[i]);
     if (!asset) {
       std::fprintf(stderr, "korvana_embed_assets: %s\n", asset.error().c_str());
-      return 1;
+      return kExitFailure;
     }
     assets.push_back(std::move(*asset));
   }
   if (auto written = write_if_changed(args[1], render(assets, args[2], args[3], args[4]));
       !written) {
     std::fprintf(stderr, "korvana_embed_assets: %s\n", written.error().c_str());
-    return 1;
+    return kExitFailure;
   }
   return 0;
 }

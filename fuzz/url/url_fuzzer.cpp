@@ -1,0 +1,59 @@
+// libFuzzer target for the URL parser (clang >= 16 only; not run by ctest).
+//
+// Build and run from the project root (Debian: apt-get install clang-16 libclang-rt-16-dev):
+//   cmake -S fuzz/url -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-16
+//   cmake --build build-fuzz
+//   mkdir -p build-fuzz/corpus && build-fuzz/url_fuzzer build-fuzz/corpus -max_total_time=300 -max_len=256
+// It aborts on a crash, on a sanitizer report, or when a serialisation does not read back as itself.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "platform/url/url.h"
+
+namespace {
+
+using platform::url::Url;
+
+void require_round_trip(const Url& url) {
+  const std::string href = url.href();
+  const auto again = Url::parse(href);
+  if (!again || again->href() != href) {
+    std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  // The first half is the input, the second a setter value, so setters see arbitrary bytes too.
+  const std::string_view whole(input);
+  const std::string_view first = whole.substr(0, size / 2);
+  const std::string_view second = whole.substr(size / 2);
+
+  auto url = Url::parse(whole);
+  if (url) {
+    require_round_trip(*url);
+    (void)url->origin();
+  }
+  auto relative = Url::parse(first, std::string_view("https://example.com/dir/file?q#f"));
+  if (relative) {
+    require_round_trip(*relative);
+    relative->set_host(second);
+    require_round_trip(*relative);
+    relative->set_pathname(second);
+    require_round_trip(*relative);
+    relative->set_protocol(second);
+    require_round_trip(*relative);
+    relative->set_search(second);
+    relative->set_hash(second);
+    relative->set_port(second);
+    relative->set_username(second);
+    require_round_trip(*relative);
+  }
+  (void)platform::url::parse_form_urlencoded(whole);
+  return 0;
+}

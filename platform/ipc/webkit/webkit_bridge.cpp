@@ -1,0 +1,154 @@
+#include "platform/ipc/webkit/webkit_bridge.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/ipc/bridge_protocol.h"
+#include "platform/ipc/bridge_script.h"
+
+namespace platform::ipc::webkit {
+
+namespace {
+
+struct GObjectUnref {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+template <typename T>
+using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+
+struct GBytesUnref {
+  void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
+};
+
+struct UserScriptUnref {
+  void operator()(WebKitUserScript* script) const { webkit_user_script_unref(script); }
+};
+
+constexpr std::string_view kOriginHeader = "Origin";
+constexpr std::string_view kJsonType = "application/json";
+constexpr std::string_view kAllowOriginHeader = "Access-Control-Allow-Origin";
+constexpr std::string_view kAnyOrigin = "*";
+constexpr std::string_view kUnknownView = "Invalid page bridge request: unknown web view";
+constexpr std::string_view kNoAnswer = "The command gave no answer";
+constexpr std::size_t kReadChunkBytes = std::size_t{64} * 1024;
+
+void finish(WebKitURISchemeRequest* request, const BridgeAnswer& answer) {
+  const std::unique_ptr<GBytes, GBytesUnref> bytes(g_bytes_new(answer.json.data(), answer.json.size()));
+  const GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+  const GObjectPtr<WebKitURISchemeResponse> response(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(answer.json.size())));
+  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status), nullptr);
+  webkit_uri_scheme_response_set_content_type(response.get(), std::string(kJsonType).c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, std::string(kAllowOriginHeader).c_str(), std::string(kAnyOrigin).c_str());
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+// Holds the request until its one answer; a request dropped without one is answered with an
+// error, so the page's promise never hangs.
+class PendingRequest {
+ public:
+  explicit PendingRequest(WebKitURISchemeRequest* request)
+      : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
+  PendingRequest(const PendingRequest&) = delete;
+  PendingRequest& operator=(const PendingRequest&) = delete;
+  ~PendingRequest() {
+    if (!answered_) finish(request_.get(), bridge_answer(false, kNoAnswer));
+  }
+
+  void answer(bool ok, const nlohmann::json& value) {
+    if (answered_) return;
+    answered_ = true;
+    finish(request_.get(), bridge_answer(ok, value));
+  }
+
+ private:
+  GObjectPtr<WebKitURISchemeRequest> request_;
+  bool answered_ = false;
+};
+
+// Reads in chunks and stops one byte past the limit, so that an oversized body is seen as such
+// without reading it all.
+std::vector<std::uint8_t> read_body(WebKitURISchemeRequest* request) {
+  std::vector<std::uint8_t> body;
+  const GObjectPtr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request));
+  if (!stream) return body;
+  while (body.size() <= kMaxBridgeBodyBytes) {
+    const std::size_t offset = body.size();
+    body.resize(offset + std::min(kReadChunkBytes, kMaxBridgeBodyBytes + 1 - offset));
+    const gssize read = g_input_stream_read(stream.get(), body.data() + offset, body.size() - offset, nullptr, nullptr);
+    body.resize(offset + static_cast<std::size_t>(std::max<gssize>(read, 0)));
+    if (read <= 0) break;
+  }
+  return body;
+}
+
+std::string header(WebKitURISchemeRequest* request, std::string_view name) {
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  if (headers == nullptr) return {};
+  const char* value = soup_message_headers_get_one(headers, std::string(name).c_str());
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+struct SchemeState {
+  LabelLookup labels;
+  RequestHandler handler;
+};
+
+void on_bridge_request_cb(WebKitURISchemeRequest* request, gpointer data) noexcept {
+  auto pending = std::make_shared<PendingRequest>(request);
+  try {
+    const auto* state = static_cast<const SchemeState*>(data);
+    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+    const auto labels = view == nullptr ? std::nullopt : state->labels(view);
+    if (!labels) {
+      pending->answer(false, kUnknownView);
+      return;
+    }
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    const char* top_level = webkit_web_view_get_uri(view);
+    BridgeRequest call{.method = method == nullptr ? "" : method,
+                       .path = path == nullptr ? "" : path,
+                       .origin = header(request, kOriginHeader),
+                       .window_label = labels->window,
+                       .webview_label = labels->webview,
+                       .body = read_body(request),
+                       .top_level_url = std::string(top_level == nullptr ? "" : top_level)};
+    state->handler(std::move(call),
+                   [pending](bool ok, nlohmann::json value) { pending->answer(ok, value); });
+  } catch (const std::exception& error) {
+    pending->answer(false, error.what());
+  } catch (...) {
+    pending->answer(false, kNoAnswer);
+  }
+}
+
+void delete_state_cb(gpointer data) noexcept { delete static_cast<SchemeState*>(data); }
+
+}  // namespace
+
+void register_bridge_scheme(WebKitWebContext* context, LabelLookup labels, RequestHandler handler) {
+  const std::string scheme(kBridgeScheme);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  auto state = std::make_unique<SchemeState>(SchemeState{std::move(labels), std::move(handler)});
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_bridge_request_cb, state.release(),
+                                         delete_state_cb);
+}
+
+void add_bridge_script(WebKitUserContentManager* manager) {
+  const std::unique_ptr<WebKitUserScript, UserScriptUnref> script(
+      webkit_user_script_new(bridge_script().c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  webkit_user_content_manager_add_script(manager, script.get());
+}
+
+}  // namespace platform::ipc::webkit

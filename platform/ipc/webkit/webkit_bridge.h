@@ -1,0 +1,33 @@
+// The page bridge's transport in WebKitGTK: a custom URI scheme that receives the calls, and the
+// bridge script in every frame.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <webkit2/webkit2.h>
+
+#include "platform/ipc/page_call.h"
+
+namespace platform::ipc::webkit {
+
+struct ViewLabels {
+  std::string window;
+  std::string webview;
+};
+
+// The labels of a web view of the shell; none for a web view the shell does not know.
+using LabelLookup = std::function<std::optional<ViewLabels>(WebKitWebView*)>;
+// Handles one request on the UI thread; `reply` may be called later, at most once counts.
+using RequestHandler = std::function<void(BridgeRequest request, Reply reply)>;
+
+// Registers the bridge scheme on `context`, secure and CORS-enabled. The calling document's
+// origin is the Origin header that the engine set on the request; the labels are those of the web
+// view that made it. Requests of web views that `labels` does not know are refused.
+void register_bridge_scheme(WebKitWebContext* context, LabelLookup labels, RequestHandler handler);
+
+// Adds the bridge script at document start to every frame of the web views that use `manager`.
+void add_bridge_script(WebKitUserContentManager* manager);
+
+}  // namespace platform::ipc::webkit
