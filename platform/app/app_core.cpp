@@ -5,6 +5,7 @@
 
 #include "platform/app/exit_codes.h"
 #include "platform/app/fatal.h"
+#include "platform/assets/asset_protocol.h"
 
 namespace platform::detail {
 
@@ -28,7 +29,7 @@ AppCore::AppCore(AppParts parts)
           parts_.context.permission_manifests, parts_.context.access_table,
           acl::LocalOrigin{.scheme = std::string(kAssetScheme), .host = std::string(kAssetHost)})) {
   if (!parts_.asset_handler) {
-    parts_.asset_handler = asset_handler_from(parts_.context.assets);
+    parts_.asset_handler = assets::asset_request_handler(parts_.context.assets);
   }
 }
 

@@ -37,7 +37,4 @@ using AssetSource = std::function<std::optional<std::vector<std::uint8_t>>(std::
 // The asset URL of an app path: "index.html" and "/index.html?x" both live under kAssetOrigin.
 [[nodiscard]] std::string asset_url(std::string_view app_path);
 
-// Serves `source`: 200 with the file, 404 for a path it does not hold.
-[[nodiscard]] AssetHandler asset_handler_from(AssetSource source);
-
 }  // namespace platform

@@ -2,8 +2,11 @@
 // restart and the end of the last window.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/app/app.h"
@@ -183,6 +186,32 @@ TEST(AppBuildTest, RuntimeGetsDataFoldersNamedAfterTheIdentifier) {
   EXPECT_EQ(control->config->website_data_dir, "/h/data/com.example.test");
   EXPECT_EQ(control->config->cache_dir, "/h/cache/com.example.test");
   EXPECT_EQ(app.handle().config_dir().value(), "/h/config/com.example.test");
+}
+
+// Without a handler of its own the app answers its origin from the context's compiled-in files,
+// through the asset origin's lookup (query cut, the page as the fallback).
+TEST(AppBuildTest, AssetOriginAnswersFromTheContextAssets) {
+  auto control = std::make_shared<TestControl>();
+  platform::Context context = test_context();
+  context.assets = [](std::string_view path) -> std::optional<std::vector<std::uint8_t>> {
+    if (path == "/index.html") {
+      return std::vector<std::uint8_t>{'<', 'p', '>'};
+    }
+    return std::nullopt;
+  };
+  auto app = AppBuilder{}.build(std::move(context), std::make_unique<TestRuntime>(control));
+  ASSERT_TRUE(app.has_value());
+  for (const char* path : {"/index.html", "/index.html?setup=1", "/", "/missing.js"}) {
+    const auto answer = control->asset_request(path);
+    EXPECT_EQ(answer.status, 200) << path;
+    EXPECT_EQ(answer.body, (std::vector<std::uint8_t>{'<', 'p', '>'})) << path;
+  }
+}
+
+TEST(AppBuildTest, AssetOriginWithoutFilesAnswersServerError) {
+  auto control = std::make_shared<TestControl>();
+  platform::App app = build(AppBuilder{}, control);
+  EXPECT_EQ(control->asset_request("/index.html").status, 500);
 }
 
 TEST(AppRunTest, SetupHookRunsOnceOnTheFirstTurnThenFacilitiesSeeReady) {

@@ -104,26 +104,6 @@ TEST(AssetOriginTest, AppPathsBecomeUrlsOnTheLocalOrigin) {
   }
 }
 
-TEST(AssetOriginTest, SourceAnswersItsFilesAndNotFoundForTheRest) {
-  const auto handler = platform::asset_handler_from(
-      [](std::string_view path) -> std::optional<std::vector<std::uint8_t>> {
-        if (path == "/index.html") {
-          return std::vector<std::uint8_t>{'o', 'k'};
-        }
-        return std::nullopt;
-      });
-  const auto found = handler("/index.html");
-  EXPECT_EQ(found.status, 200);
-  EXPECT_EQ(found.body, (std::vector<std::uint8_t>{'o', 'k'}));
-  EXPECT_TRUE(found.content_type.empty());  // judged from the content by the engine
-  for (const char* path : {"/", "/missing.js", "/index.html/", "index.html"}) {
-    const auto missing = handler(path);
-    EXPECT_EQ(missing.status, 404) << path;
-    EXPECT_TRUE(missing.body.empty()) << path;
-  }
-  EXPECT_EQ(platform::asset_handler_from({})("/index.html").status, 404);
-}
-
 TEST(ResponderTest, OnlyTheFirstAnswerIsDelivered) {
   std::vector<std::pair<bool, nlohmann::json>> replies;
   platform::Responder responder(
