@@ -6,13 +6,13 @@ namespace platform {
 
 Responder::Responder(Reply reply) : shared_(std::make_shared<Shared>(Shared{std::move(reply)})) {}
 
-void Responder::resolve(nlohmann::json value) { finish(true, std::move(value)); }
+void Responder::resolve(nlohmann::ordered_json value) { finish(true, std::move(value)); }
 
-void Responder::reject(nlohmann::json error) { finish(false, std::move(error)); }
+void Responder::reject(nlohmann::ordered_json error) { finish(false, std::move(error)); }
 
 bool Responder::responded() const { return shared_->done; }
 
-void Responder::finish(bool ok, nlohmann::json value) {
+void Responder::finish(bool ok, nlohmann::ordered_json value) {
   if (shared_->done) {
     return;
   }

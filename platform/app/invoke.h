@@ -17,13 +17,14 @@ class AppHandle;
 // Answers one page call; the first resolve or reject wins, later ones are ignored.
 class Responder {
  public:
-  // `reply` receives (true, value) on resolve and (false, error) on reject.
-  using Reply = std::function<void(bool ok, nlohmann::json value)>;
+  // `reply` receives (true, value) on resolve and (false, error) on reject; object keys keep
+  // the order the command gave them.
+  using Reply = std::function<void(bool ok, nlohmann::ordered_json value)>;
 
   explicit Responder(Reply reply);
 
-  void resolve(nlohmann::json value);
-  void reject(nlohmann::json error);
+  void resolve(nlohmann::ordered_json value);
+  void reject(nlohmann::ordered_json error);
   [[nodiscard]] bool responded() const;
 
  private:
@@ -33,7 +34,7 @@ class Responder {
   };
   std::shared_ptr<Shared> shared_;
 
-  void finish(bool ok, nlohmann::json value);
+  void finish(bool ok, nlohmann::ordered_json value);
 };
 
 using InvokeBody = std::variant<nlohmann::json, std::vector<std::uint8_t>>;

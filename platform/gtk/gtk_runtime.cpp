@@ -12,6 +12,7 @@
 #include "platform/gtk/asset_scheme.h"
 #include "platform/gtk/callback_guard.h"
 #include "platform/gtk/gobject_ref.h"
+#include "platform/gtk/permission_kinds.h"
 #include "platform/gtk/process_info.h"
 #include "platform/ipc/webkit/webkit_bridge.h"
 
@@ -34,6 +35,30 @@ struct NativeWindow {
 };
 
 constexpr int kBitsPerSample = 8;
+
+EngineRequest engine_request_of(WebKitPermissionRequest* request) {
+  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+    auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    return EngineRequest{
+        .type = RequestType::user_media,
+        .audio = webkit_user_media_permission_is_for_audio_device(media) != FALSE,
+        .video = webkit_user_media_permission_is_for_video_device(media) != FALSE,
+        .display = webkit_user_media_permission_is_for_display_device(media) != FALSE,
+    };
+  }
+  if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) {
+    return EngineRequest{.type = RequestType::geolocation};
+  }
+  if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) {
+    return EngineRequest{.type = RequestType::notification};
+  }
+#if WEBKIT_CHECK_VERSION(2, 42, 0)  // the clipboard-read request type arrived with 2.42
+  if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) {
+    return EngineRequest{.type = RequestType::clipboard_read};
+  }
+#endif
+  return EngineRequest{};
+}
 
 GObjectRef<GdkPixbuf> pixbuf_from(const Image& image) {
   const auto stride = static_cast<int>(image.width * kBytesPerPixel);
@@ -154,6 +179,8 @@ class GtkRuntime final : public Runtime {
     g_signal_connect(window, "focus-out-event", G_CALLBACK(&focus_event_cb), native.get());
     g_signal_connect(native->web_view, "load-changed", G_CALLBACK(&load_changed_cb), native.get());
     g_signal_connect(native->web_view, "notify::title", G_CALLBACK(&title_changed_cb),
+                     native.get());
+    g_signal_connect(native->web_view, "permission-request", G_CALLBACK(&permission_request_cb),
                      native.get());
 
     gtk_widget_show(GTK_WIDGET(native->web_view));
@@ -364,6 +391,30 @@ class GtkRuntime final : public Runtime {
       auto& native = *static_cast<NativeWindow*>(data);
       const gchar* title = webkit_web_view_get_title(web_view);
       native.runtime->host_->on_title_changed(native.label, title == nullptr ? "" : title);
+    });
+  }
+
+  // TRUE when the shell answered; FALSE leaves the request to the engine's own behaviour.
+  static gboolean permission_request_cb(WebKitWebView*, WebKitPermissionRequest* request,
+                                        gpointer data) noexcept {
+    return guard_callback("a permission handler", [&]() -> gboolean {
+      auto& native = *static_cast<NativeWindow*>(data);
+      RuntimeHost& host = *native.runtime->host_;
+      const std::string label = native.label;  // a handler may close the window
+      const auto kinds = permission_kinds(engine_request_of(request));
+      const PermissionAnswer answer = combined_answer(
+          kinds, [&](PermissionKind kind) { return host.on_permission_request(label, kind); });
+      switch (answer) {
+        case PermissionAnswer::Allow:
+          webkit_permission_request_allow(request);
+          return TRUE;
+        case PermissionAnswer::Deny:
+          webkit_permission_request_deny(request);
+          return TRUE;
+        case PermissionAnswer::Default:
+          break;
+      }
+      return FALSE;
     });
   }
 };

@@ -71,9 +71,11 @@ std::expected<Body, std::string> decode_bridge_body(BodyKind kind, std::span<con
   return Decoded(std::in_place, std::in_place_type<nlohmann::json>, std::move(value));
 }
 
-BridgeAnswer bridge_answer(bool resolved, const nlohmann::json& value) {
+BridgeAnswer bridge_answer(bool resolved, const nlohmann::ordered_json& value) {
+  constexpr int kCompact = -1;
   return BridgeAnswer{.status = resolved ? kBridgeStatusResolved : kBridgeStatusRejected,
-                      .json = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+                      .json = value.dump(kCompact, ' ', false,
+                                         nlohmann::ordered_json::error_handler_t::replace)};
 }
 
 }  // namespace platform::ipc

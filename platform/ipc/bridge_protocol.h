@@ -39,11 +39,11 @@ struct BridgeTarget {
 [[nodiscard]] std::expected<Body, std::string> decode_bridge_body(BodyKind kind,
                                                                   std::span<const std::uint8_t> bytes);
 
-// The answer's HTTP status and JSON text.
+// The answer's HTTP status and compact JSON text, keys in the value's own order.
 struct BridgeAnswer {
   int status = kBridgeStatusResolved;
   std::string json;
 };
-[[nodiscard]] BridgeAnswer bridge_answer(bool resolved, const nlohmann::json& value);
+[[nodiscard]] BridgeAnswer bridge_answer(bool resolved, const nlohmann::ordered_json& value);
 
 }  // namespace platform::ipc

@@ -12,7 +12,7 @@ namespace {
 // Passes on the first answer only.
 Reply once(Reply reply) {
   auto answered = std::make_shared<bool>(false);
-  return [reply = std::move(reply), answered](bool ok, nlohmann::json value) {
+  return [reply = std::move(reply), answered](bool ok, nlohmann::ordered_json value) {
     if (*answered) return;
     *answered = true;
     reply(ok, std::move(value));

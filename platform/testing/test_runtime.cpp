@@ -50,14 +50,22 @@ bool TestControl::navigation(const std::string& label, const std::string& url) {
   return host_ == nullptr || host_->on_navigation(label, url);
 }
 
+PermissionAnswer TestControl::permission_request(const std::string& label, PermissionKind kind) {
+  if (host_ == nullptr || !windows.contains(label)) {
+    return PermissionAnswer::Default;
+  }
+  return host_->on_permission_request(label, kind);
+}
+
 AssetResponse TestControl::asset_request(std::string_view path) {
   return host_->on_asset_request(path);
 }
 
-std::optional<std::pair<bool, nlohmann::json>> TestControl::page_call(ipc::BridgeRequest request) {
+std::optional<std::pair<bool, nlohmann::ordered_json>> TestControl::page_call(
+    ipc::BridgeRequest request) {
   // Shared, so that an answer given after this returns lands somewhere alive.
-  auto answer = std::make_shared<std::optional<std::pair<bool, nlohmann::json>>>();
-  host_->on_page_call(std::move(request), [answer](bool ok, nlohmann::json value) {
+  auto answer = std::make_shared<std::optional<std::pair<bool, nlohmann::ordered_json>>>();
+  host_->on_page_call(std::move(request), [answer](bool ok, nlohmann::ordered_json value) {
     answer->emplace(ok, std::move(value));
   });
   return *answer;

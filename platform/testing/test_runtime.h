@@ -63,10 +63,13 @@ class TestControl {
   void page_load(const std::string& label, const std::string& url, PageLoadEvent event);
   void title_changed(const std::string& label, const std::string& title);
   [[nodiscard]] bool navigation(const std::string& label, const std::string& url);
+  // A web view's permission request of one kind; the engine decides (Default) for a window
+  // that is not open.
+  [[nodiscard]] PermissionAnswer permission_request(const std::string& label, PermissionKind kind);
   [[nodiscard]] AssetResponse asset_request(std::string_view path);
   // A page call as the bridge transport hands it over; the answer given before it returned, if
   // any: (true, value) fulfilled, (false, error) rejected.
-  [[nodiscard]] std::optional<std::pair<bool, nlohmann::json>> page_call(ipc::BridgeRequest request);
+  [[nodiscard]] std::optional<std::pair<bool, nlohmann::ordered_json>> page_call(ipc::BridgeRequest request);
 
  private:
   friend class TestRuntime;

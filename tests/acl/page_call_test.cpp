@@ -30,7 +30,7 @@ class PageCallFixture : public testing::Test {
 
   struct Outcome {
     std::vector<AdmittedCall> dispatched;
-    std::vector<std::pair<bool, nlohmann::json>> answers;
+    std::vector<std::pair<bool, nlohmann::ordered_json>> answers;
   };
 
   Outcome run(const BridgeRequest& request, bool dispatcher_handles = true) {
@@ -42,7 +42,7 @@ class PageCallFixture : public testing::Test {
           if (dispatcher_handles) reply(true, "done");
           return dispatcher_handles;
         },
-        [&](bool ok, nlohmann::json value) { outcome.answers.emplace_back(ok, std::move(value)); });
+        [&](bool ok, nlohmann::ordered_json value) { outcome.answers.emplace_back(ok, std::move(value)); });
     return outcome;
   }
 

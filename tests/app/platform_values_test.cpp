@@ -105,9 +105,9 @@ TEST(AssetOriginTest, AppPathsBecomeUrlsOnTheLocalOrigin) {
 }
 
 TEST(ResponderTest, OnlyTheFirstAnswerIsDelivered) {
-  std::vector<std::pair<bool, nlohmann::json>> replies;
+  std::vector<std::pair<bool, nlohmann::ordered_json>> replies;
   platform::Responder responder(
-      [&replies](bool ok, nlohmann::json value) { replies.emplace_back(ok, std::move(value)); });
+      [&replies](bool ok, nlohmann::ordered_json value) { replies.emplace_back(ok, std::move(value)); });
   platform::Responder copy = responder;
   EXPECT_FALSE(responder.responded());
   copy.resolve(true);

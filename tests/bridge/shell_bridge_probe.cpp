@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
     return bridge_test::dispatch(
         {.command = invoke.command, .body = invoke.body, .window_label = invoke.window_label,
          .webview_label = invoke.webview_label},
-        [responder = invoke.responder](bool ok, nlohmann::json value) mutable {
+        [responder = invoke.responder](bool ok, nlohmann::ordered_json value) mutable {
           if (ok) {
             responder.resolve(std::move(value));
           } else {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/app/exit_codes.h"
+#include "platform/ipc/bridge_protocol.h"
 #include "src/commands/launch_json.h"
 #include "tests/shell/shell_app.h"
 
@@ -15,6 +16,7 @@ namespace {
 using korvana::LaunchInfo;
 using korvana::Workspace;
 using nlohmann::json;
+using nlohmann::ordered_json;
 using shell_test::ShellApp;
 
 Workspace workspace(std::string origin, std::optional<std::string> auth = std::nullopt,
@@ -60,11 +62,11 @@ TEST(PageCallTest, OnlyTheLauncherInMainReachesTheLaunchersCommands) {
     const char* url;
     const char* arguments;
     bool ok;
-    json answer;
+    ordered_json answer;
   };
   const Case cases[] = {
       {"get_launch", "main", kLauncher, "{}", true,
-       json::parse(R"({"workspace":null,"start":null,"prefill":null})")},
+       ordered_json::parse(R"({"workspace":null,"start":null,"prefill":null})")},
       {"set_workspace", "main", kLauncher, "{}", false,
        "invalid args `origin` for command `set_workspace`: command set_workspace missing required "
        "key origin"},
@@ -89,26 +91,62 @@ TEST(PageCallTest, OnlyTheLauncherInMainReachesTheLaunchersCommands) {
 TEST(GetLaunchTest, AnswersTheSettingsWorkspaceAndHandsStartAndPrefillOutOnce) {
   ShellApp shell;
   EXPECT_EQ(shell.call("get_launch", json::object())->value,
-            json::parse(R"({"workspace":null,"start":null,"prefill":null})"))
+            ordered_json::parse(R"({"workspace":null,"start":null,"prefill":null})"))
       << "first start";
 
   shell.state().settings.lock()->workspace = workspace("https://w.example", "a.example");
   *shell.state().launch.lock() = LaunchInfo{.workspace = workspace("https://stale.example"),
                                             .start = "https://w.example/doc",
                                             .prefill = "other.example"};
-  const json saved = {{"origin", "https://w.example"}, {"authHost", "a.example"},
+  const ordered_json saved = {{"origin", "https://w.example"}, {"authHost", "a.example"},
                       {"officeHost", nullptr}};
   const auto first = shell.call("get_launch", json::parse(R"({"ignored":1})"));
   ASSERT_TRUE(first.has_value());
   EXPECT_TRUE(first->ok);
-  EXPECT_EQ(first->value, (json{{"workspace", saved},
+  EXPECT_EQ(first->value, (ordered_json{{"workspace", saved},
                                 {"start", "https://w.example/doc"},
                                 {"prefill", "other.example"}}));
   EXPECT_EQ(*shell.state().launch.lock(), LaunchInfo{}) << "the whole record is taken";
 
   const auto second = shell.call("get_launch", std::vector<std::uint8_t>{1, 2});
   ASSERT_TRUE(second.has_value());
-  EXPECT_EQ(second->value, (json{{"workspace", saved}, {"start", nullptr}, {"prefill", nullptr}}));
+  EXPECT_EQ(second->value,
+            (ordered_json{{"workspace", saved}, {"start", nullptr}, {"prefill", nullptr}}));
+}
+
+// What the launcher page's fetch receives: the HTTP body's bytes, compact, keys in the order
+// the launcher reads them (a sorted object would put "prefill" first and "authHost" before
+// "origin").
+TEST(GetLaunchTest, BridgeAnswerBodyKeepsTheKeyOrder) {
+  constexpr const char* kLauncher = "korvana-app://localhost/index.html";
+  struct Case {
+    const char* name;
+    std::optional<Workspace> saved;
+    LaunchInfo launch;
+    std::string_view body;
+  };
+  const Case cases[] = {
+      {"first start", std::nullopt, LaunchInfo{},
+       R"({"workspace":null,"start":null,"prefill":null})"},
+      {"deep link with a full workspace",
+       workspace("https://w.example", "a.example", "o.example:8443"),
+       LaunchInfo{.workspace = std::nullopt, .start = "https://w.example/doc?x=1",
+                  .prefill = "p.example"},
+       R"({"workspace":{"origin":"https://w.example","authHost":"a.example","officeHost":"o.example:8443"},"start":"https://w.example/doc?x=1","prefill":"p.example"})"},
+      {"workspace without hosts", workspace("http://localhost:8080"),
+       LaunchInfo{.workspace = std::nullopt, .start = std::nullopt, .prefill = "z.example"},
+       R"({"workspace":{"origin":"http://localhost:8080","authHost":null,"officeHost":null},"start":null,"prefill":"z.example"})"},
+  };
+  for (const Case& c : cases) {
+    ShellApp shell;
+    shell.state().settings.lock()->workspace = c.saved;
+    *shell.state().launch.lock() = c.launch;
+    const auto answer = shell.page_call("get_launch", "main", kLauncher);
+    ASSERT_TRUE(answer.has_value()) << c.name;
+    const platform::ipc::BridgeAnswer http = platform::ipc::bridge_answer(answer->ok, answer->value);
+    EXPECT_EQ(http.status, platform::ipc::kBridgeStatusResolved) << c.name;
+    EXPECT_EQ(http.json, c.body) << c.name;
+  }
 }
 
 std::string settings_text(bool close_to_tray, const Workspace& w) {
@@ -168,7 +206,7 @@ TEST(SetWorkspaceTest, SavesTheValidatedWorkspaceAndRestartsOnlyWhenItDiffers) {
     }
 
     std::optional<shell_test::Answer> answer;
-    std::optional<json> launch_after;
+    std::optional<ordered_json> launch_after;
     shell.control().steps.emplace_back([&](platform::testing::TestControl&) {
       answer = shell.call("set_workspace", c.args);
       launch_after = shell.call("get_launch", json::object())->value;
@@ -177,7 +215,7 @@ TEST(SetWorkspaceTest, SavesTheValidatedWorkspaceAndRestartsOnlyWhenItDiffers) {
 
     ASSERT_TRUE(answer.has_value()) << c.name;
     EXPECT_TRUE(answer->ok) << c.name << ": " << answer->value;
-    EXPECT_EQ(answer->value, json(c.restart)) << c.name;
+    EXPECT_EQ(answer->value, ordered_json(c.restart)) << c.name;
     EXPECT_EQ(shell.read_settings(), settings_text(false, c.saved)) << c.name;
     EXPECT_EQ(shell.state().settings.lock()->workspace, c.saved) << c.name;
     EXPECT_EQ(*shell.state().active_workspace.lock(), c.active) << c.name << ": never changed here";
@@ -214,7 +252,7 @@ TEST(SetWorkspaceTest, ArgumentAndValidationErrorsChangeNothing) {
     const auto answer = shell.call("set_workspace", c.args);
     ASSERT_TRUE(answer.has_value()) << c.name;
     EXPECT_FALSE(answer->ok) << c.name;
-    EXPECT_EQ(answer->value, json(c.error)) << c.name;
+    EXPECT_EQ(answer->value, ordered_json(c.error)) << c.name;
     EXPECT_EQ(shell.read_settings(), "untouched") << c.name;
     EXPECT_FALSE(shell.state().settings.lock()->workspace.has_value()) << c.name;
     EXPECT_TRUE(shell.control().spawned.empty()) << c.name;

@@ -35,7 +35,7 @@ inline constexpr const char* kProgram = "/usr/bin/korvana-workspace";
 // An answer a page would receive.
 struct Answer {
   bool ok = false;
-  nlohmann::json value;
+  nlohmann::ordered_json value;  // compares equal only with keys in the same order
 };
 
 // The context the program is built with, as far as these tests need it: identifier and the
@@ -144,7 +144,7 @@ class ShellApp {
         .body = std::move(body),
         .window_label = window,
         .webview_label = window,
-        .responder = platform::Responder([&answer](bool ok, nlohmann::json value) {
+        .responder = platform::Responder([&answer](bool ok, nlohmann::ordered_json value) {
           answer = Answer{ok, std::move(value)};
         }),
     };
@@ -172,7 +172,7 @@ class ShellApp {
                                      .webview_label = window,
                                      .body = {arguments.begin(), arguments.end()},
                                      .top_level_url = url},
-        [&answer](bool ok, nlohmann::json value) { answer = Answer{ok, std::move(value)}; });
+        [&answer](bool ok, nlohmann::ordered_json value) { answer = Answer{ok, std::move(value)}; });
     return answer;
   }
 

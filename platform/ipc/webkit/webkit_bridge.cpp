@@ -62,7 +62,7 @@ class PendingRequest {
     if (!answered_) finish(request_.get(), bridge_answer(false, kNoAnswer));
   }
 
-  void answer(bool ok, const nlohmann::json& value) {
+  void answer(bool ok, const nlohmann::ordered_json& value) {
     if (answered_) return;
     answered_ = true;
     finish(request_.get(), bridge_answer(ok, value));
@@ -122,7 +122,7 @@ void on_bridge_request_cb(WebKitURISchemeRequest* request, gpointer data) noexce
                        .body = read_body(request),
                        .top_level_url = std::string(top_level == nullptr ? "" : top_level)};
     state->handler(std::move(call),
-                   [pending](bool ok, nlohmann::json value) { pending->answer(ok, value); });
+                   [pending](bool ok, nlohmann::ordered_json value) { pending->answer(ok, value); });
   } catch (const std::exception& error) {
     pending->answer(false, error.what());
   } catch (...) {
