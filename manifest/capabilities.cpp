@@ -4,6 +4,8 @@
 
 #include "manifest/permissions.h"
 #include "platform/acl/resolve.h"
+#include "platform/acl/url_pattern.h"
+#include "platform/url/url.h"
 
 namespace korvana {
 
@@ -11,6 +13,20 @@ namespace {
 constexpr std::string_view kMainWindow = "main";
 constexpr std::string_view kEveryWindow = "*";
 constexpr std::string_view kEveryPath = "/*";
+// The origin followed by "/*", with the host escaped so that pattern syntax the URL Standard allows
+// in a host name ("*", "+", "(") matches only itself instead of widening the grant.
+std::string every_path_of(std::string_view origin) {
+  const auto url = platform::url::Url::parse(origin);
+  if (!url || !url->has_host()) {
+    return std::string(origin) + std::string(kEveryPath);
+  }
+  std::string pattern = url->scheme() + "://" + platform::acl::escape_pattern_string(url->hostname());
+  if (const auto port = url->port_number()) {
+    pattern += ":" + std::to_string(*port);
+  }
+  return pattern + std::string(kEveryPath);
+}
+
 }  // namespace
 
 platform::acl::Capability local_launcher_capability() {
@@ -30,7 +46,7 @@ platform::acl::RuntimeCapability remote_workspace_capability(std::string_view or
   return platform::acl::RuntimeCapability{
       .identifier = std::string(kRemoteWorkspaceCapability),
       .description = "",
-      .remote_urls = std::vector<std::string>{std::string(origin) + std::string(kEveryPath)},
+      .remote_urls = std::vector<std::string>{every_path_of(origin)},
       .local = false,
       .windows = {std::string(kEveryWindow)},
       .webviews = {},

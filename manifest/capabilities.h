@@ -5,12 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "manifest/app_config.h"
 #include "platform/acl/access_table.h"
 #include "platform/acl/capability.h"
 
 namespace korvana {
 
-inline constexpr std::string_view kLocalLauncherCapability = "local-launcher";
+inline constexpr std::string_view kLocalLauncherCapability = config::kLauncherCapability;
 inline constexpr std::string_view kRemoteWorkspaceCapability = "remote-workspace";
 
 // The launcher page (local asset origin) in the window "main" may read the launch record and

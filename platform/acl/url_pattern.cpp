@@ -17,6 +17,10 @@ constexpr std::string_view kSchemeSeparator = "://";
 // Characters of URL Pattern syntax (groups, regular expressions, modifiers, escapes) and of the
 // parts this reader does not take (search, hash, credentials).
 constexpr std::string_view kUnsupported = "(){}+\\?#@ ";
+constexpr std::string_view kPatternSyntax = "+*?:{}()\\";
+constexpr char kEscape = '\\';
+// Characters that would turn a literal host into another part of the URL once unescaped.
+constexpr std::string_view kNotInHost = "/?#@\\";
 constexpr unsigned kMaxPort = 65535;
 
 std::unexpected<std::string> refuse(std::string_view text, std::string_view why) {
@@ -65,12 +69,42 @@ std::optional<unsigned> parse_port(std::string_view digits) {
   return value;
 }
 
+// The host of a pattern: none for "*", else the literal with its escapes removed. Unescaped
+// pattern syntax is refused.
+std::expected<std::optional<std::string>, std::string_view> read_host(std::string_view host) {
+  if (host == kWildcard) return std::nullopt;
+  // An IPv6 literal's colons are its own, as in the Standard's constructor strings.
+  const bool ipv6 = host.starts_with('[');
+  std::string literal;
+  for (std::size_t i = 0; i < host.size(); ++i) {
+    const bool syntax = kPatternSyntax.find(host[i]) != std::string_view::npos ||
+                        kUnsupported.find(host[i]) != std::string_view::npos;
+    if (host[i] == kEscape) {
+      if (++i == host.size()) return std::unexpected("a host ends in an escape");
+    } else if (syntax && !(ipv6 && host[i] == ':')) {
+      return std::unexpected("a host is a literal or \"*\"");
+    }
+    literal.push_back(host[i]);
+  }
+  if (literal.find_first_of(kNotInHost) != std::string::npos) {
+    return std::unexpected("bad host");
+  }
+  return literal;
+}
+
 }  // namespace
 
-std::expected<UrlPattern, std::string> UrlPattern::parse(std::string_view text) {
-  if (text.find_first_of(kUnsupported) != std::string_view::npos) {
-    return refuse(text, "groups, modifiers, search, hash and credentials are not read");
+std::string escape_pattern_string(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (const char c : text) {
+    if (kPatternSyntax.find(c) != std::string_view::npos) escaped.push_back(kEscape);
+    escaped.push_back(c);
   }
+  return escaped;
+}
+
+std::expected<UrlPattern, std::string> UrlPattern::parse(std::string_view text) {
   const std::size_t scheme_end = text.find(kSchemeSeparator);
   if (scheme_end == std::string_view::npos) return refuse(text, "no scheme://");
   const std::string_view scheme = text.substr(0, scheme_end);
@@ -79,10 +113,18 @@ std::expected<UrlPattern, std::string> UrlPattern::parse(std::string_view text) 
   const std::string_view after = text.substr(scheme_end + kSchemeSeparator.size());
   const std::size_t path_start = std::min(after.find('/'), after.size());
   const std::string_view pathname = after.substr(path_start);
+  if (pathname.find_first_of(kUnsupported) != std::string_view::npos) {
+    return refuse(text, "groups, modifiers, search, hash and credentials are not read");
+  }
   if (pathname.find(':') != std::string_view::npos) return refuse(text, "named groups are not read");
   const auto authority = split_authority(after.substr(0, path_start));
   if (!authority || authority->first.empty()) return refuse(text, "bad host");
   const auto [host, port] = *authority;
+  if (port && port->find_first_of(kUnsupported) != std::string_view::npos) {
+    return refuse(text, "bad port");
+  }
+  const auto host_literal = read_host(host);
+  if (!host_literal) return refuse(text, host_literal.error());
 
   UrlPattern pattern;
   pattern.text_ = std::string(text);
@@ -97,13 +139,10 @@ std::expected<UrlPattern, std::string> UrlPattern::parse(std::string_view text) 
     if (!port_number) return refuse(text, "bad port");
   }
 
-  if (host.find('*') != std::string_view::npos) {
-    if (host != kWildcard) return refuse(text, "a host is a literal or \"*\"");
-    pattern.hostname_ = std::string(kWildcard);
-  }
+  if (!*host_literal) pattern.hostname_ = std::string(kWildcard);
   // The URL parser canonicalises the literal parts (host to ASCII, IPv4 forms, default port).
   const std::string probe_scheme = pattern.scheme_ == kWildcard ? "https" : pattern.scheme_;
-  const std::string probe_host = pattern.hostname_ == kWildcard ? "localhost" : std::string(host);
+  const std::string probe_host = host_literal->value_or("localhost");
   std::string probe = probe_scheme + std::string(kSchemeSeparator) + probe_host;
   if (port_number && pattern.scheme_ != kWildcard) probe += ":" + std::to_string(*port_number);
   probe += "/";

@@ -12,10 +12,15 @@ namespace platform::acl {
 // A URL pattern given as one text, read like the WHATWG URL Pattern Standard
 // (https://urlpattern.spec.whatwg.org/) for the plain form this shell uses:
 //   scheme "://" host [":" port] [pathname]
-// The scheme, the host and the port are each a literal or "*"; the pathname is literal text in
-// which "*" matches any run of characters. An absent or empty pathname, and "/", match any path;
+// The scheme, the host and the port are each a literal or "*"; in a literal host "\" escapes the
+// next character, so a host may hold pattern syntax; the pathname is literal text in which "*"
+// matches any run of characters. An absent or empty pathname, and "/", match any path;
 // search and hash always match anything; a host without a port admits only the scheme's default
 // port. Named groups, regular expressions, modifiers, search, hash and credentials are refused.
+// The Standard's "escape a pattern string": a backslash before every character of pattern syntax,
+// so that `text` matches only itself.
+[[nodiscard]] std::string escape_pattern_string(std::string_view text);
+
 class UrlPattern {
  public:
   [[nodiscard]] static std::expected<UrlPattern, std::string> parse(std::string_view text);

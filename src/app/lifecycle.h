@@ -7,6 +7,7 @@
 
 namespace korvana {
 
+// The shell's own copy of the product name: every window's first title.
 inline constexpr std::string_view kProductName = "Korvana Workspace";
 inline constexpr std::string_view kMainLabel = "main";
 

@@ -15,12 +15,12 @@
 #include "src/app/app_state.h"
 #include "src/app/handlers.h"
 #include "src/app/lifecycle.h"
+#include "src/setup/minimized_flag.h"
 
 namespace korvana {
 
 namespace {
 
-constexpr const char* kMinimizedArgument = "--minimized";
 constexpr const char* kWindowStateFile = ".window-state.json";
 
 }  // namespace
@@ -30,7 +30,7 @@ platform::AppBuilder make_builder() {
   builder.add_facility(platform::single_instance::make_facility({.on_second_instance = on_second_instance}))
       .add_facility(platform::deep_link::make_facility())
       .add_facility(platform::opener::make_facility())
-      .add_facility(platform::autostart::make_facility({.args = {kMinimizedArgument}}))
+      .add_facility(platform::autostart::make_facility({.args = {std::string(kMinimizedFlag)}}))
       .add_facility(platform::window_state::make_facility({
           .filename = kWindowStateFile,
           .states = platform::window_state::kAllStates,

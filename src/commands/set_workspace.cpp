@@ -54,9 +54,14 @@ std::expected<bool, std::string> set_workspace(const platform::AppHandle& app,
   AppState& state = app.state<AppState>();
   {
     auto settings = state.settings.lock();
-    settings->workspace = *workspace;
-    // Written while the lock is held, so two writers never interleave their files.
-    save_settings(config_folder(app), *settings);
+    Settings changed = *settings;
+    changed.workspace = *workspace;
+    // Written while the lock is held, so two writers never interleave their files. A workspace
+    // that did not reach the file must not be restarted into: the new process would not find it.
+    if (auto saved = save_settings(config_folder(app), changed); !saved) {
+      return std::unexpected(saved.error());
+    }
+    *settings = std::move(changed);
   }
   bool same = false;
   {

@@ -28,16 +28,21 @@ Settings load_settings(const std::optional<std::filesystem::path>& config_folder
   return parse_settings_text(*bytes).value_or(Settings{});
 }
 
-void save_settings(const std::optional<std::filesystem::path>& config_folder,
-                   const Settings& settings) {
+std::expected<void, std::string> save_settings(
+    const std::optional<std::filesystem::path>& config_folder, const Settings& settings) {
   const auto path = settings_path(config_folder);
   if (!path) {
-    return;
+    return std::unexpected(std::string(kSaveFailedError) + "the configuration folder is unknown");
   }
-  std::error_code ignored;
-  std::filesystem::create_directories(path->parent_path(), ignored);
-  // A failed write keeps the previous file whole; nothing is reported by design.
-  static_cast<void>(replace_file(*path, format_settings_text(settings)));
+  std::error_code created;
+  std::filesystem::create_directories(path->parent_path(), created);
+  if (created) {
+    return std::unexpected(std::string(kSaveFailedError) + created.message());
+  }
+  if (auto written = replace_file(*path, format_settings_text(settings)); !written) {
+    return std::unexpected(std::string(kSaveFailedError) + written.error());
+  }
+  return {};
 }
 
 }  // namespace korvana

@@ -1,10 +1,12 @@
 // The settings file "settings.json" in the configuration folder: read once at setup, rewritten
-// whole on every change. Every failure is silent: the reader falls back to the defaults and a
-// failed write leaves the previous file in place.
+// whole on every change. Reading never fails: it falls back to the defaults. A failed write leaves
+// the previous file in place and says why; the caller decides whether anyone needs to know.
 #pragma once
 
+#include <expected>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "src/settings/types.h"
@@ -20,8 +22,11 @@ inline constexpr std::string_view kSettingsFileName = "settings.json";
 // The saved settings, or the defaults when the file is missing, unreadable or not understood.
 [[nodiscard]] Settings load_settings(const std::optional<std::filesystem::path>& config_folder);
 
-// Writes `settings`, creating the folder when it is missing.
-void save_settings(const std::optional<std::filesystem::path>& config_folder,
-                   const Settings& settings);
+inline constexpr std::string_view kSaveFailedError = "Could not save the settings: ";
+
+// Writes `settings`, creating the folder when it is missing. An error is kSaveFailedError
+// followed by the reason.
+[[nodiscard]] std::expected<void, std::string> save_settings(
+    const std::optional<std::filesystem::path>& config_folder, const Settings& settings);
 
 }  // namespace korvana

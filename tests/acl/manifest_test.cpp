@@ -5,6 +5,8 @@
 
 #include "manifest/capabilities.h"
 #include "manifest/permissions.h"
+#include "platform/acl/url_pattern.h"
+#include "platform/url/url.h"
 
 namespace {
 
@@ -87,6 +89,30 @@ TEST(RemoteWorkspaceCapability, GrantsNotifyToTheOriginInEveryWindow) {
   EXPECT_TRUE(capability.webviews.empty());
   EXPECT_EQ(capability.permissions, std::vector<std::string>{"allow-notify"});
   EXPECT_FALSE(capability.platforms.has_value());
+}
+
+// The URL Standard allows pattern syntax in host names; a workspace on such a host must get a grant
+// for exactly its own origin, never a wider one and never a refused one.
+TEST(RemoteWorkspaceCapability, HostWithPatternSyntaxGrantsExactlyItsOrigin) {
+  struct Case {
+    const char* origin;
+    const char* admitted;
+    const char* refused;
+  };
+  const Case cases[] = {
+      {"https://a*b.example", "https://a*b.example/app", "https://aXXb.example/app"},
+      {"https://a+b.example:8443", "https://a+b.example:8443/", "https://aab.example:8443/"},
+      {"https://x(y).example", "https://x(y).example/", "https://xy.example/"},
+      {"http://[::1]:8080", "http://[::1]:8080/x", "http://[::2]:8080/x"},
+  };
+  for (const Case& c : cases) {
+    const RuntimeCapability capability = korvana::remote_workspace_capability(c.origin);
+    ASSERT_EQ(capability.remote_urls->size(), 1u) << c.origin;
+    const auto pattern = platform::acl::UrlPattern::parse(capability.remote_urls->front());
+    ASSERT_TRUE(pattern.has_value()) << c.origin << ": " << pattern.error();
+    EXPECT_TRUE(pattern->matches(*platform::url::Url::parse(c.admitted))) << c.origin;
+    EXPECT_FALSE(pattern->matches(*platform::url::Url::parse(c.refused))) << c.origin;
+  }
 }
 
 }  // namespace

@@ -69,14 +69,24 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"https://a.example/app", "https://a.example/app/x", false},
         UrlCase{"https://*/*", "https://b.example/", true}, UrlCase{"https://*/*", "http://b.example/", false},
         UrlCase{"*://a.example/*", "http://a.example/", true},
-        UrlCase{"https://a.example:*/*", "https://a.example:9/", true}));
+        UrlCase{"https://a.example:*/*", "https://a.example:9/", true},
+        // An escaped host matches only itself, pattern syntax included.
+        UrlCase{"https://a\\*b.example/*", "https://a*b.example/x", true},
+        UrlCase{"https://a\\*b.example/*", "https://aXb.example/x", false},
+        UrlCase{"https://a\\+b.example:8443/*", "https://a+b.example:8443/", true},
+        UrlCase{"http://[\\:\\:1]:8080/*", "http://[::1]:8080/a", true}));
+
+TEST(UrlPatternEscape, EscapesPatternSyntaxOnly) {
+  EXPECT_EQ(platform::acl::escape_pattern_string("a.example"), "a.example");
+  EXPECT_EQ(platform::acl::escape_pattern_string("a*b+c?(d){e}:\\"), "a\\*b\\+c\\?\\(d\\)\\{e\\}\\:\\\\");
+}
 
 TEST(UrlPatternParse, RefusesWhatItDoesNotRead) {
   for (const char* text :
        {"", "https:", "https:/a/*", "mailto:*", "https:///*", "https://a.example/:id", "https://a.example/(x)*",
         "https://a.example/*?q=1", "https://a.example/#x", "https://u@a.example/*", "https://a.example/{x}",
         "https://a.example:99999/*", "https://a.example:8x/*", "https://*.example/*", "1https://a/*",
-        "https://[::1/*", "https://a b/*"}) {
+        "https://[::1/*", "https://a b/*", "https://a\\/*", "https://a\\@b/*", "https://a\\/b/*"}) {
     EXPECT_FALSE(UrlPattern::parse(text).has_value()) << text;
   }
 }

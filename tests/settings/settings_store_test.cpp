@@ -75,28 +75,28 @@ TEST_F(SettingsStore, NoFileGivesTheDefaultsAndCreatesNothing) {
 }
 
 TEST_F(SettingsStore, UnresolvedFolderGivesDefaultsAndWritesNothing) {
-  save_settings(std::nullopt, kSaved);
-  save_settings(fs::path{"relative"}, kSaved);
+  EXPECT_FALSE(save_settings(std::nullopt, kSaved));
+  EXPECT_FALSE(save_settings(fs::path{"relative"}, kSaved));
   EXPECT_FALSE(fs::exists("relative"));
   EXPECT_EQ(load_settings(std::nullopt), Settings{});
 }
 
 TEST_F(SettingsStore, SaveCreatesTheFolderAndLoadReadsItBack) {
-  save_settings(folder_, kSaved);
+  ASSERT_TRUE(save_settings(folder_, kSaved));
   EXPECT_EQ(file_bytes(), format_settings_text(kSaved));
   EXPECT_EQ(load_settings(folder_), kSaved);
 }
 
 TEST_F(SettingsStore, SavingTheSameSettingsTwiceGivesIdenticalBytes) {
-  save_settings(folder_, kSaved);
+  ASSERT_TRUE(save_settings(folder_, kSaved));
   const std::string first = file_bytes();
-  save_settings(folder_, kSaved);
+  ASSERT_TRUE(save_settings(folder_, kSaved));
   EXPECT_EQ(file_bytes(), first);
   EXPECT_EQ(folder_entries(), std::vector<std::string>{"settings.json"});
 }
 
 TEST_F(SettingsStore, TheFileIsPrivateToItsOwner) {
-  save_settings(folder_, kSaved);
+  ASSERT_TRUE(save_settings(folder_, kSaved));
   EXPECT_EQ(fs::status(file()).permissions(), kOwnerReadWrite);
 }
 
@@ -117,7 +117,7 @@ TEST_F(SettingsStore, SomethingOtherThanAFileGivesDefaults) {
 }
 
 TEST_F(SettingsStore, AFailedWriteLeavesThePreviousFileWhole) {
-  save_settings(folder_, kSaved);
+  ASSERT_TRUE(save_settings(folder_, kSaved));
   // The disk fills up after half of the new text has been written.
   const std::string text = format_settings_text(kNewer);
   std::size_t calls = 0;
@@ -154,7 +154,9 @@ TEST_F(SettingsStore, AFolderThatCannotBeCreatedWritesNothing) {
   const fs::path blocker = root_ / "not-a-folder";
   std::ofstream(blocker) << "x";
   const fs::path folder = blocker / "com.korvana.workspace";
-  save_settings(folder, kSaved);
+  const auto saved = save_settings(folder, kSaved);
+  ASSERT_FALSE(saved);
+  EXPECT_TRUE(saved.error().starts_with(kSaveFailedError)) << saved.error();
   EXPECT_EQ(load_settings(folder), Settings{});
   EXPECT_TRUE(fs::is_regular_file(blocker));
 }

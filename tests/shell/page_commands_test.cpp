@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "platform/app/exit_codes.h"
 #include "platform/ipc/bridge_protocol.h"
 #include "src/commands/launch_json.h"
+#include "src/settings/settings_store.h"
 #include "tests/shell/shell_app.h"
 
 namespace {
@@ -257,6 +260,25 @@ TEST(SetWorkspaceTest, ArgumentAndValidationErrorsChangeNothing) {
     EXPECT_FALSE(shell.state().settings.lock()->workspace.has_value()) << c.name;
     EXPECT_TRUE(shell.control().spawned.empty()) << c.name;
   }
+}
+
+// A workspace that did not reach the file would be lost by the restart: the page hears why, and
+// neither the settings in memory nor the process change.
+TEST(SetWorkspaceTest, FailedSaveIsAnsweredAndNeitherKeepsNorRestarts) {
+  ShellApp shell;
+  // The configuration folder's place is taken by a file, so the folder cannot be made.
+  const auto folder = shell.settings_file().parent_path();
+  std::filesystem::create_directories(folder.parent_path());
+  std::ofstream(folder) << "x";
+
+  const auto answer = shell.call("set_workspace", json{{"origin", "https://192.0.2.7"}});
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_FALSE(answer->ok);
+  EXPECT_TRUE(answer->value.get<std::string>().starts_with(korvana::kSaveFailedError))
+      << answer->value;
+  EXPECT_FALSE(shell.state().settings.lock()->workspace.has_value());
+  EXPECT_TRUE(shell.control().stop_requests.empty());
+  EXPECT_TRUE(shell.control().spawned.empty());
 }
 
 TEST(SetWorkspaceTest, WrongTypesAreArgumentErrorsForTheirKey) {
