@@ -2,8 +2,9 @@
 
 #include <glib.h>
 
-#include <memory>
 #include <optional>
+
+#include "platform/glib/owned.h"
 
 namespace platform::assets {
 namespace {
@@ -25,10 +26,6 @@ std::optional<int> hex_value(char c) noexcept {
   }
   return std::nullopt;
 }
-
-struct GFreeDeleter {
-  void operator()(gchar* text) const noexcept { g_free(text); }
-};
 
 bool is_separator(char c) noexcept { return c == '/' || c == '\\'; }
 
@@ -53,8 +50,7 @@ std::string percent_decode(std::string_view text) {
 }
 
 std::string utf8_with_replacement(std::string_view bytes) {
-  const std::unique_ptr<gchar, GFreeDeleter> valid{
-      g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size()))};
+  const glib::GCharsPtr valid{g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size()))};
   return std::string{valid.get()};
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/app/asset.h"
-#include "platform/gtk/gobject_ref.h"
+#include "platform/glib/owned.h"
 
 namespace platform::gtk {
 
@@ -25,13 +25,13 @@ AssetResponse answer(RuntimeHost& host, WebKitURISchemeRequest* request) {
 }
 
 void finish(WebKitURISchemeRequest* request, const AssetResponse& response) {
-  GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
-  const auto length = static_cast<gint64>(g_bytes_get_size(bytes));
-  auto stream = GObjectRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
-  g_bytes_unref(bytes);
+  const glib::GBytesPtr bytes(g_bytes_new(response.body.data(), response.body.size()));
+  const auto length = static_cast<gint64>(g_bytes_get_size(bytes.get()));
+  auto stream =
+      glib::GObjectRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
 
   auto scheme_response =
-      GObjectRef<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), length));
+      glib::GObjectRef<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), length));
   webkit_uri_scheme_response_set_status(scheme_response.get(), static_cast<guint>(response.status),
                                         nullptr);
   if (!response.content_type.empty()) {
@@ -53,7 +53,7 @@ void asset_request_cb(WebKitURISchemeRequest* request, gpointer user_data) noexc
   try {
     finish(request, answer(host, request));
   } catch (...) {
-    GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "asset request failed"));
+    glib::GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "asset request failed"));
     webkit_uri_scheme_request_finish_error(request, error.get());
   }
 }

@@ -10,24 +10,14 @@
 
 #include "platform/ipc/bridge_protocol.h"
 #include "platform/ipc/bridge_script.h"
+#include "platform/glib/owned.h"
+#include "platform/webkit/owned.h"
 
 namespace platform::ipc::webkit {
 
 namespace {
 
-struct GObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-
-struct GBytesUnref {
-  void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
-};
-
-struct UserScriptUnref {
-  void operator()(WebKitUserScript* script) const { webkit_user_script_unref(script); }
-};
+using platform::glib::GObjectRef;
 
 constexpr std::string_view kOriginHeader = "Origin";
 constexpr std::string_view kJsonType = "application/json";
@@ -38,9 +28,9 @@ constexpr std::string_view kNoAnswer = "The command gave no answer";
 constexpr std::size_t kReadChunkBytes = std::size_t{64} * 1024;
 
 void finish(WebKitURISchemeRequest* request, const BridgeAnswer& answer) {
-  const std::unique_ptr<GBytes, GBytesUnref> bytes(g_bytes_new(answer.json.data(), answer.json.size()));
-  const GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
-  const GObjectPtr<WebKitURISchemeResponse> response(
+  const platform::glib::GBytesPtr bytes(g_bytes_new(answer.json.data(), answer.json.size()));
+  const auto stream = GObjectRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
+  const auto response = GObjectRef<WebKitURISchemeResponse>::adopt(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(answer.json.size())));
   webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status), nullptr);
   webkit_uri_scheme_response_set_content_type(response.get(), std::string(kJsonType).c_str());
@@ -55,7 +45,7 @@ void finish(WebKitURISchemeRequest* request, const BridgeAnswer& answer) {
 class PendingRequest {
  public:
   explicit PendingRequest(WebKitURISchemeRequest* request)
-      : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
+      : request_(GObjectRef<WebKitURISchemeRequest>::retain(request)) {}
   PendingRequest(const PendingRequest&) = delete;
   PendingRequest& operator=(const PendingRequest&) = delete;
   ~PendingRequest() {
@@ -69,7 +59,7 @@ class PendingRequest {
   }
 
  private:
-  GObjectPtr<WebKitURISchemeRequest> request_;
+  GObjectRef<WebKitURISchemeRequest> request_;
   bool answered_ = false;
 };
 
@@ -77,7 +67,7 @@ class PendingRequest {
 // without reading it all.
 std::vector<std::uint8_t> read_body(WebKitURISchemeRequest* request) {
   std::vector<std::uint8_t> body;
-  const GObjectPtr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request));
+  const auto stream = GObjectRef<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
   if (!stream) return body;
   while (body.size() <= kMaxBridgeBodyBytes) {
     const std::size_t offset = body.size();
@@ -145,7 +135,7 @@ void register_bridge_scheme(WebKitWebContext* context, LabelLookup labels, Reque
 }
 
 void add_bridge_script(WebKitUserContentManager* manager) {
-  const std::unique_ptr<WebKitUserScript, UserScriptUnref> script(
+  const platform::webkit::UserScriptPtr script(
       webkit_user_script_new(bridge_script().c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
   webkit_user_content_manager_add_script(manager, script.get());
