@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/ipc/bridge_script.h"
 #include "platform/glib/owned.h"
 #include "platform/webkit/owned.h"
+#include "platform/webkit/scheme_response.h"
 
 namespace platform::ipc::webkit {
 
@@ -28,16 +30,12 @@ constexpr std::string_view kNoAnswer = "The command gave no answer";
 constexpr std::size_t kReadChunkBytes = std::size_t{64} * 1024;
 
 void finish(WebKitURISchemeRequest* request, const BridgeAnswer& answer) {
-  const platform::glib::GBytesPtr bytes(g_bytes_new(answer.json.data(), answer.json.size()));
-  const auto stream = GObjectRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
-  const auto response = GObjectRef<WebKitURISchemeResponse>::adopt(
-      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(answer.json.size())));
-  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status), nullptr);
-  webkit_uri_scheme_response_set_content_type(response.get(), std::string(kJsonType).c_str());
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, std::string(kAllowOriginHeader).c_str(), std::string(kAnyOrigin).c_str());
-  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
-  webkit_uri_scheme_request_finish_with_response(request, response.get());
+  const auto* json = reinterpret_cast<const std::uint8_t*>(answer.json.data());
+  platform::webkit::finish_scheme_request(
+      request, {.status = answer.status,
+                .content_type = std::string(kJsonType),
+                .headers = {{std::string(kAllowOriginHeader), std::string(kAnyOrigin)}},
+                .body = std::span(json, answer.json.size())});
 }
 
 // Holds the request until its one answer; a request dropped without one is answered with an
