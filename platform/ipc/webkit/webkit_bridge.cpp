@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <expected>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -27,6 +28,7 @@ constexpr std::string_view kAllowOriginHeader = "Access-Control-Allow-Origin";
 constexpr std::string_view kAnyOrigin = "*";
 constexpr std::string_view kUnknownView = "Invalid page bridge request: unknown web view";
 constexpr std::string_view kNoAnswer = "The command gave no answer";
+constexpr std::string_view kUnreadableBody = "Invalid page bridge request: the body could not be read: ";
 constexpr std::size_t kReadChunkBytes = std::size_t{64} * 1024;
 
 void finish(WebKitURISchemeRequest* request, const BridgeAnswer& answer) {
@@ -61,20 +63,10 @@ class PendingRequest {
   bool answered_ = false;
 };
 
-// Reads in chunks and stops one byte past the limit, so that an oversized body is seen as such
-// without reading it all.
-std::vector<std::uint8_t> read_body(WebKitURISchemeRequest* request) {
-  std::vector<std::uint8_t> body;
+std::expected<std::vector<std::uint8_t>, std::string> read_body(WebKitURISchemeRequest* request) {
   const auto stream = GObjectRef<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
-  if (!stream) return body;
-  while (body.size() <= kMaxBridgeBodyBytes) {
-    const std::size_t offset = body.size();
-    body.resize(offset + std::min(kReadChunkBytes, kMaxBridgeBodyBytes + 1 - offset));
-    const gssize read = g_input_stream_read(stream.get(), body.data() + offset, body.size() - offset, nullptr, nullptr);
-    body.resize(offset + static_cast<std::size_t>(std::max<gssize>(read, 0)));
-    if (read <= 0) break;
-  }
-  return body;
+  if (!stream) return std::vector<std::uint8_t>{};
+  return read_request_body(stream.get());
 }
 
 std::string header(WebKitURISchemeRequest* request, std::string_view name) {
@@ -101,13 +93,18 @@ void on_bridge_request_cb(WebKitURISchemeRequest* request, gpointer data) noexce
     }
     const char* method = webkit_uri_scheme_request_get_http_method(request);
     const char* path = webkit_uri_scheme_request_get_path(request);
+    auto body = read_body(request);
+    if (!body) {
+      pending->answer(false, body.error());
+      return;
+    }
     const char* top_level = webkit_web_view_get_uri(view);
     BridgeRequest call{.method = method == nullptr ? "" : method,
                        .path = path == nullptr ? "" : path,
                        .origin = header(request, kOriginHeader),
                        .window_label = labels->window,
                        .webview_label = labels->webview,
-                       .body = read_body(request),
+                       .body = std::move(*body),
                        .top_level_url = std::string(top_level == nullptr ? "" : top_level)};
     state->handler(std::move(call),
                    [pending](bool ok, nlohmann::ordered_json value) { pending->answer(ok, value); });
@@ -121,6 +118,27 @@ void on_bridge_request_cb(WebKitURISchemeRequest* request, gpointer data) noexce
 void delete_state_cb(gpointer data) noexcept { delete static_cast<SchemeState*>(data); }
 
 }  // namespace
+
+// Reads in chunks and stops one byte past the limit, so that an oversized body is seen as such
+// without reading it all. A failed read is an error, never a shorter body.
+std::expected<std::vector<std::uint8_t>, std::string> read_request_body(GInputStream* stream) {
+  std::vector<std::uint8_t> body;
+  while (body.size() <= kMaxBridgeBodyBytes) {
+    const std::size_t offset = body.size();
+    body.resize(offset + std::min(kReadChunkBytes, kMaxBridgeBodyBytes + 1 - offset));
+    GError* raw_error = nullptr;
+    const gssize read =
+        g_input_stream_read(stream, body.data() + offset, body.size() - offset, nullptr, &raw_error);
+    const platform::glib::GErrorPtr error(raw_error);
+    if (read < 0) {
+      return std::unexpected(std::string(kUnreadableBody) +
+                             (error ? error->message : "unknown error"));
+    }
+    body.resize(offset + static_cast<std::size_t>(read));
+    if (read == 0) break;
+  }
+  return body;
+}
 
 void register_bridge_scheme(WebKitWebContext* context, LabelLookup labels, RequestHandler handler) {
   const std::string scheme(kBridgeScheme);

@@ -2,9 +2,12 @@
 // bridge script in every frame.
 #pragma once
 
+#include <cstdint>
+#include <expected>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <webkit2/webkit2.h>
 
@@ -26,6 +29,10 @@ using RequestHandler = std::function<void(BridgeRequest request, Reply reply)>;
 // origin is the Origin header that the engine set on the request; the labels are those of the web
 // view that made it. Requests of web views that `labels` does not know are refused.
 void register_bridge_scheme(WebKitWebContext* context, LabelLookup labels, RequestHandler handler);
+
+// A request's body, read up to one byte past kMaxBridgeBodyBytes so that an oversized one is seen
+// as such; the error text when the stream fails.
+[[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> read_request_body(GInputStream* stream);
 
 // Adds the bridge script at document start to every frame of the web views that use `manager`.
 void add_bridge_script(WebKitUserContentManager* manager);
