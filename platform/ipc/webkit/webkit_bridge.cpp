@@ -45,22 +45,16 @@ void finish(WebKitURISchemeRequest* request, const BridgeAnswer& answer) {
 class PendingRequest {
  public:
   explicit PendingRequest(WebKitURISchemeRequest* request)
-      : request_(GObjectRef<WebKitURISchemeRequest>::retain(request)) {}
+      : answer_([owned = GObjectRef<WebKitURISchemeRequest>::retain(request)](
+                    bool ok, const nlohmann::ordered_json& value) { finish(owned.get(), bridge_answer(ok, value)); }) {}
   PendingRequest(const PendingRequest&) = delete;
   PendingRequest& operator=(const PendingRequest&) = delete;
-  ~PendingRequest() {
-    if (!answered_) finish(request_.get(), bridge_answer(false, kNoAnswer));
-  }
+  ~PendingRequest() { answer_(false, kNoAnswer); }  // dropped once answered
 
-  void answer(bool ok, const nlohmann::ordered_json& value) {
-    if (answered_) return;
-    answered_ = true;
-    finish(request_.get(), bridge_answer(ok, value));
-  }
+  void answer(bool ok, nlohmann::ordered_json value) const { answer_(ok, std::move(value)); }
 
  private:
-  GObjectRef<WebKitURISchemeRequest> request_;
-  bool answered_ = false;
+  OnceReply answer_;
 };
 
 std::expected<std::vector<std::uint8_t>, std::string> read_body(WebKitURISchemeRequest* request) {
@@ -107,7 +101,7 @@ void on_bridge_request_cb(WebKitURISchemeRequest* request, gpointer data) noexce
                        .body = std::move(*body),
                        .top_level_url = std::string(top_level == nullptr ? "" : top_level)};
     state->handler(std::move(call),
-                   [pending](bool ok, nlohmann::ordered_json value) { pending->answer(ok, value); });
+                   [pending](bool ok, nlohmann::ordered_json value) { pending->answer(ok, std::move(value)); });
   } catch (const std::exception& error) {
     pending->answer(false, error.what());
   } catch (...) {
