@@ -171,6 +171,7 @@ class GtkRuntime final : public Runtime {
     native->web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
                                                     context_.get(), "user-content-manager",
                                                     scripts.get(), nullptr));
+    ipc::webkit::track_top_level_document(native->web_view);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(native->web_view));
 
     g_signal_connect(window, "delete-event", G_CALLBACK(&delete_event_cb), native.get());

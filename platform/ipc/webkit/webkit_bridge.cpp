@@ -29,6 +29,8 @@ constexpr std::string_view kAnyOrigin = "*";
 constexpr std::string_view kUnknownView = "Invalid page bridge request: unknown web view";
 constexpr std::string_view kNoAnswer = "The command gave no answer";
 constexpr std::string_view kUnreadableBody = "Invalid page bridge request: the body could not be read: ";
+// The web view's data key for its committed top-level address.
+constexpr const char* kTopLevelKey = "korvana-top-level-document";
 constexpr std::size_t kReadChunkBytes = std::size_t{64} * 1024;
 
 void finish(WebKitURISchemeRequest* request, const BridgeAnswer& answer) {
@@ -92,7 +94,7 @@ void on_bridge_request_cb(WebKitURISchemeRequest* request, gpointer data) noexce
       pending->answer(false, body.error());
       return;
     }
-    const char* top_level = webkit_web_view_get_uri(view);
+    const auto* top_level = static_cast<const char*>(g_object_get_data(G_OBJECT(view), kTopLevelKey));
     BridgeRequest call{.method = method == nullptr ? "" : method,
                        .path = path == nullptr ? "" : path,
                        .origin = header(request, kOriginHeader),
@@ -110,6 +112,12 @@ void on_bridge_request_cb(WebKitURISchemeRequest* request, gpointer data) noexce
 }
 
 void delete_state_cb(gpointer data) noexcept { delete static_cast<SchemeState*>(data); }
+
+void top_level_load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer) noexcept {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  const gchar* uri = webkit_web_view_get_uri(view);
+  g_object_set_data_full(G_OBJECT(view), kTopLevelKey, g_strdup(uri == nullptr ? "" : uri), g_free);
+}
 
 }  // namespace
 
@@ -142,6 +150,10 @@ void register_bridge_scheme(WebKitWebContext* context, LabelLookup labels, Reque
   auto state = std::make_unique<SchemeState>(SchemeState{std::move(labels), std::move(handler)});
   webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_bridge_request_cb, state.release(),
                                          delete_state_cb);
+}
+
+void track_top_level_document(WebKitWebView* view) {
+  g_signal_connect(view, "load-changed", G_CALLBACK(&top_level_load_changed_cb), nullptr);
 }
 
 void add_bridge_script(WebKitUserContentManager* manager) {
