@@ -27,7 +27,8 @@ using RequestHandler = std::function<void(BridgeRequest request, Reply reply)>;
 
 // Registers the bridge scheme on `context`, secure and CORS-enabled. The calling document's
 // origin is the Origin header that the engine set on the request; the labels are those of the web
-// view that made it, and its top-level document is the one `track_top_level_document` saw commit. Requests of web views that `labels` does not know are refused.
+// view that made it, and its top-level document is the one `track_top_level_document` saw commit.
+// Requests of web views that `labels` does not know are refused.
 void register_bridge_scheme(WebKitWebContext* context, LabelLookup labels, RequestHandler handler);
 
 // Follows the address of `view`'s top-level document, which the local-origin check judges a call
