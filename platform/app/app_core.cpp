@@ -170,7 +170,11 @@ void AppCore::on_window_event(std::string_view label, WindowEvent& event) {
 
 bool AppCore::on_navigation(std::string_view label, const std::string& url) {
   const WindowHandlers* handlers = handlers_of(label);
-  return handlers == nullptr || !handlers->on_navigation || handlers->on_navigation(url);
+  if (handlers == nullptr || !handlers->on_navigation) {
+    return true;
+  }
+  auto handler = handlers->on_navigation;  // the handler may build or close windows
+  return handler(url);
 }
 
 void AppCore::on_page_load(std::string_view label, const PageLoad& load) {

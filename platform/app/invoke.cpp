@@ -4,22 +4,12 @@
 
 namespace platform {
 
-Responder::Responder(Reply reply) : shared_(std::make_shared<Shared>(Shared{std::move(reply)})) {}
+Responder::Responder(Reply reply) : reply_(std::move(reply)) {}
 
-void Responder::resolve(nlohmann::ordered_json value) { finish(true, std::move(value)); }
+void Responder::resolve(nlohmann::ordered_json value) { reply_(true, std::move(value)); }
 
-void Responder::reject(nlohmann::ordered_json error) { finish(false, std::move(error)); }
+void Responder::reject(nlohmann::ordered_json error) { reply_(false, std::move(error)); }
 
-bool Responder::responded() const { return shared_->done; }
-
-void Responder::finish(bool ok, nlohmann::ordered_json value) {
-  if (shared_->done) {
-    return;
-  }
-  shared_->done = true;
-  if (shared_->reply) {
-    shared_->reply(ok, std::move(value));
-  }
-}
+bool Responder::responded() const { return reply_.answered(); }
 
 }  // namespace platform

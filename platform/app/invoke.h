@@ -1,14 +1,13 @@
 // The page bridge as the command dispatcher sees it.
 #pragma once
 
-#include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
-#include <variant>
-#include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/ipc/args.h"
+#include "platform/ipc/reply.h"
 
 namespace platform {
 
@@ -19,7 +18,7 @@ class Responder {
  public:
   // `reply` receives (true, value) on resolve and (false, error) on reject; object keys keep
   // the order the command gave them.
-  using Reply = std::function<void(bool ok, nlohmann::ordered_json value)>;
+  using Reply = ipc::Reply;
 
   explicit Responder(Reply reply);
 
@@ -28,16 +27,10 @@ class Responder {
   [[nodiscard]] bool responded() const;
 
  private:
-  struct Shared {
-    Reply reply;
-    bool done = false;
-  };
-  std::shared_ptr<Shared> shared_;
-
-  void finish(bool ok, nlohmann::ordered_json value);
+  ipc::OnceReply reply_;
 };
 
-using InvokeBody = std::variant<nlohmann::json, std::vector<std::uint8_t>>;
+using InvokeBody = ipc::Body;
 
 struct Invoke {
   std::string command;

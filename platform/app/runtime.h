@@ -30,7 +30,7 @@ class RuntimeHost {
   virtual void on_page_load(std::string_view label, const PageLoad& load) = 0;
   virtual void on_title_changed(std::string_view label, const std::string& title) = 0;
   virtual PermissionAnswer on_permission_request(std::string_view label, PermissionKind kind) = 0;
-  // A request of the local asset origin; may come on any thread the runtime serves it on.
+  // A request of the local asset origin; comes on the UI thread, like every call here.
   virtual AssetResponse on_asset_request(std::string_view path) = 0;
   // A call through the page bridge, with the origin and labels the engine reported; answered
   // through `reply`, now or later.

@@ -1,9 +1,8 @@
 #include "platform/assets/asset_key.h"
 
-#include <glib.h>
-
-#include <memory>
 #include <optional>
+
+#include "platform/url/utf8.h"
 
 namespace platform::assets {
 namespace {
@@ -25,10 +24,6 @@ std::optional<int> hex_value(char c) noexcept {
   }
   return std::nullopt;
 }
-
-struct GFreeDeleter {
-  void operator()(gchar* text) const noexcept { g_free(text); }
-};
 
 bool is_separator(char c) noexcept { return c == '/' || c == '\\'; }
 
@@ -52,18 +47,12 @@ std::string percent_decode(std::string_view text) {
   return out;
 }
 
-std::string utf8_with_replacement(std::string_view bytes) {
-  const std::unique_ptr<gchar, GFreeDeleter> valid{
-      g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size()))};
-  return std::string{valid.get()};
-}
-
 std::string asset_key_for_path(std::string_view request_path) {
   std::string_view path = request_path.substr(0, request_path.find_first_of("?#"));
   if (path.ends_with('/')) {
     path.remove_suffix(1);
   }
-  const std::string decoded = utf8_with_replacement(percent_decode(path));
+  const std::string decoded = url::to_valid_utf8(percent_decode(path));
 
   std::string_view relative = decoded;
   if (relative.empty()) {

@@ -22,7 +22,4 @@ inline constexpr std::string_view kFallbackKey = "/index.html";
 // anything else is kept as it is.
 [[nodiscard]] std::string percent_decode(std::string_view text);
 
-// `bytes` with every ill-formed UTF-8 sequence replaced by U+FFFD.
-[[nodiscard]] std::string utf8_with_replacement(std::string_view bytes);
-
 }  // namespace platform::assets

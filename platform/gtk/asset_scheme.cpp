@@ -1,11 +1,10 @@
 #include "platform/gtk/asset_scheme.h"
 
-#include <libsoup/soup.h>
-
 #include <string>
 
 #include "platform/app/asset.h"
-#include "platform/gtk/gobject_ref.h"
+#include "platform/glib/owned.h"
+#include "platform/webkit/scheme_response.h"
 
 namespace platform::gtk {
 
@@ -25,27 +24,10 @@ AssetResponse answer(RuntimeHost& host, WebKitURISchemeRequest* request) {
 }
 
 void finish(WebKitURISchemeRequest* request, const AssetResponse& response) {
-  GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
-  const auto length = static_cast<gint64>(g_bytes_get_size(bytes));
-  auto stream = GObjectRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
-  g_bytes_unref(bytes);
-
-  auto scheme_response =
-      GObjectRef<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), length));
-  webkit_uri_scheme_response_set_status(scheme_response.get(), static_cast<guint>(response.status),
-                                        nullptr);
-  if (!response.content_type.empty()) {
-    webkit_uri_scheme_response_set_content_type(scheme_response.get(),
-                                                response.content_type.c_str());
-  }
-  if (!response.headers.empty()) {
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    for (const auto& [name, value] : response.headers) {
-      soup_message_headers_append(headers, name.c_str(), value.c_str());
-    }
-    webkit_uri_scheme_response_set_http_headers(scheme_response.get(), headers);  // takes it
-  }
-  webkit_uri_scheme_request_finish_with_response(request, scheme_response.get());
+  webkit::finish_scheme_request(request, {.status = response.status,
+                                          .content_type = response.content_type,
+                                          .headers = response.headers,
+                                          .body = response.body});
 }
 
 void asset_request_cb(WebKitURISchemeRequest* request, gpointer user_data) noexcept {
@@ -53,7 +35,7 @@ void asset_request_cb(WebKitURISchemeRequest* request, gpointer user_data) noexc
   try {
     finish(request, answer(host, request));
   } catch (...) {
-    GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "asset request failed"));
+    glib::GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "asset request failed"));
     webkit_uri_scheme_request_finish_error(request, error.get());
   }
 }

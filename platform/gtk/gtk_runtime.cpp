@@ -10,15 +10,18 @@
 #include <string>
 
 #include "platform/gtk/asset_scheme.h"
+#include "platform/glib/owned.h"
 #include "platform/gtk/callback_guard.h"
-#include "platform/gtk/gobject_ref.h"
 #include "platform/gtk/permission_kinds.h"
 #include "platform/gtk/process_info.h"
 #include "platform/ipc/webkit/webkit_bridge.h"
+#include "platform/webkit/owned.h"
 
 namespace platform::gtk {
 
 namespace {
+
+using glib::GObjectRef;
 
 class GtkRuntime;
 
@@ -62,12 +65,10 @@ EngineRequest engine_request_of(WebKitPermissionRequest* request) {
 
 GObjectRef<GdkPixbuf> pixbuf_from(const Image& image) {
   const auto stride = static_cast<int>(image.width * kBytesPerPixel);
-  GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
-  auto pixbuf = GObjectRef<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(
-      bytes, GDK_COLORSPACE_RGB, TRUE, kBitsPerSample, static_cast<int>(image.width),
+  const glib::GBytesPtr bytes(g_bytes_new(image.rgba.data(), image.rgba.size()));
+  return GObjectRef<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(
+      bytes.get(), GDK_COLORSPACE_RGB, TRUE, kBitsPerSample, static_cast<int>(image.width),
       static_cast<int>(image.height), stride));
-  g_bytes_unref(bytes);
-  return pixbuf;
 }
 
 class GtkRuntime final : public Runtime {
@@ -111,21 +112,21 @@ class GtkRuntime final : public Runtime {
   }
 
   int run_loop() override {
-    loop_ = g_main_loop_new(nullptr, FALSE);
+    loop_.reset(g_main_loop_new(nullptr, FALSE));
     g_idle_add_full(G_PRIORITY_HIGH, &loop_ready_cb, this, nullptr);
-    g_main_loop_run(loop_);
-    g_main_loop_unref(std::exchange(loop_, nullptr));
+    g_main_loop_run(loop_.get());
+    loop_.reset();
     return stop_code_.value_or(0);
   }
 
   bool request_stop(int code) override {
-    if (loop_ == nullptr || g_main_loop_is_running(loop_) == FALSE) {
+    if (!loop_ || g_main_loop_is_running(loop_.get()) == FALSE) {
       return false;
     }
     if (!stop_code_) {
       stop_code_ = code;
     }
-    g_main_loop_quit(loop_);
+    g_main_loop_quit(loop_.get());
     return true;
   }
 
@@ -157,19 +158,20 @@ class GtkRuntime final : public Runtime {
       gtk_window_set_icon(window, icon_.get());
     }
 
-    WebKitUserContentManager* scripts = webkit_user_content_manager_new();
-    ipc::webkit::add_bridge_script(scripts);  // before the window's own scripts, which may use it
+    const auto scripts =
+        GObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+    // Before the window's own scripts, which may use it.
+    ipc::webkit::add_bridge_script(scripts.get());
     for (const std::string& source : options.initialization_scripts) {
-      WebKitUserScript* script = webkit_user_script_new(
+      const webkit::UserScriptPtr script(webkit_user_script_new(
           source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-      webkit_user_content_manager_add_script(scripts, script);
-      webkit_user_script_unref(script);
+          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+      webkit_user_content_manager_add_script(scripts.get(), script.get());
     }
     native->web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
                                                     context_.get(), "user-content-manager",
-                                                    scripts, nullptr));
-    g_object_unref(scripts);  // the web view holds its own reference
+                                                    scripts.get(), nullptr));
+    ipc::webkit::track_top_level_document(native->web_view);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(native->web_view));
 
     g_signal_connect(window, "delete-event", G_CALLBACK(&delete_event_cb), native.get());
@@ -266,7 +268,7 @@ class GtkRuntime final : public Runtime {
   RuntimeHost* host_ = nullptr;
   GObjectRef<WebKitWebContext> context_;
   GObjectRef<GdkPixbuf> icon_;
-  GMainLoop* loop_ = nullptr;
+  glib::GMainLoopPtr loop_;
   std::optional<int> stop_code_;
   std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
 

@@ -5,27 +5,22 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/glib/owned.h"
 #include "platform/image/png_container.h"
 
 namespace platform::image {
 
 namespace {
 
-struct GObjectUnref {
-  void operator()(gpointer object) const noexcept { g_object_unref(object); }
-};
-struct ErrorFree {
-  void operator()(GError* error) const noexcept { g_error_free(error); }
-};
-using LoaderPtr = std::unique_ptr<GdkPixbufLoader, GObjectUnref>;
-using PixbufPtr = std::unique_ptr<GdkPixbuf, GObjectUnref>;
-using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
+using LoaderPtr = glib::GObjectRef<GdkPixbufLoader>;
+using PixbufPtr = glib::GObjectRef<GdkPixbuf>;
+using glib::GErrorPtr;
 
 constexpr int kBitsPerSample = 8;
 
 // Any pixbuf (with or without alpha) as tightly packed RGBA rows.
 std::optional<Image> to_rgba(GdkPixbuf* source) {
-  PixbufPtr with_alpha(gdk_pixbuf_add_alpha(source, FALSE, 0, 0, 0));
+  const auto with_alpha = PixbufPtr::adopt(gdk_pixbuf_add_alpha(source, FALSE, 0, 0, 0));
   if (!with_alpha || gdk_pixbuf_get_colorspace(with_alpha.get()) != GDK_COLORSPACE_RGB ||
       gdk_pixbuf_get_bits_per_sample(with_alpha.get()) != kBitsPerSample ||
       gdk_pixbuf_get_n_channels(with_alpha.get()) != static_cast<int>(kBytesPerPixel)) {
@@ -57,14 +52,14 @@ std::optional<Image> decode_rgba(std::span<const std::uint8_t> bytes) {
   if (!is_complete_png(bytes)) {
     return std::nullopt;
   }
-  LoaderPtr loader(gdk_pixbuf_loader_new());
+  const auto loader = LoaderPtr::adopt(gdk_pixbuf_loader_new());
   GError* raw_error = nullptr;
   const bool written = gdk_pixbuf_loader_write(loader.get(), bytes.data(), bytes.size(), &raw_error);
-  ErrorPtr write_error(raw_error);
+  GErrorPtr write_error(raw_error);
   raw_error = nullptr;
   // Closing is required even after a failed write, to release the loader's state.
   const bool closed = gdk_pixbuf_loader_close(loader.get(), &raw_error);
-  ErrorPtr close_error(raw_error);
+  GErrorPtr close_error(raw_error);
   if (!written || !closed) {
     return std::nullopt;
   }

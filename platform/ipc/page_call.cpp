@@ -1,29 +1,14 @@
 #include "platform/ipc/page_call.h"
 
-#include <memory>
 #include <utility>
 
 #include "platform/ipc/bridge_protocol.h"
 
 namespace platform::ipc {
 
-namespace {
-
-// Passes on the first answer only.
-Reply once(Reply reply) {
-  auto answered = std::make_shared<bool>(false);
-  return [reply = std::move(reply), answered](bool ok, nlohmann::ordered_json value) {
-    if (*answered) return;
-    *answered = true;
-    reply(ok, std::move(value));
-  };
-}
-
-}  // namespace
-
 void handle_bridge_request(const platform::acl::AccessControl& access, const BridgeRequest& request,
                            const CallDispatch& dispatch, Reply reply) {
-  const Reply answer = once(std::move(reply));
+  const Reply answer = OnceReply(std::move(reply));
   const auto target = parse_bridge_target(request.method, request.path);
   if (!target) {
     answer(false, target.error());

@@ -11,12 +11,9 @@
 
 #include "platform/acl/access_control.h"
 #include "platform/ipc/args.h"
+#include "platform/ipc/reply.h"
 
 namespace platform::ipc {
-
-// Answers a call: (true, value) fulfils the page's promise, (false, error) rejects it. Keys keep
-// the order the command gave them.
-using Reply = std::function<void(bool ok, nlohmann::ordered_json value)>;
 
 // A request as the transport received it. Origin and labels come from the engine and the web
 // view that made the request, never from the page's message.

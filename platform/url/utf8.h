@@ -19,3 +19,10 @@ namespace platform::url::detail {
 void append_utf8(std::string& out, char32_t code_point);
 
 }  // namespace platform::url::detail
+
+namespace platform::url {
+
+// For text from outside URLs (decoded paths, for instance) that must be valid UTF-8.
+using detail::to_valid_utf8;
+
+}  // namespace platform::url

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -539,6 +540,64 @@ TEST(AppWindowTest, WebViewEventsReachTheirOwnWindowsHandlers) {
                                             "main title (2) Inbox"}));
   EXPECT_EQ(control->windows.at("main").title, "(2) Inbox");
   EXPECT_EQ(control->windows.at("w1").title, "T");
+}
+
+// A web-view handler that closes its own window must finish on a live copy of itself: its
+// captures are checked right after the close.
+TEST(AppWindowTest, HandlerThatClosesItsOwnWindowKeepsItsCapturesAlive) {
+  using Body = std::function<void()>;
+  struct Case {
+    std::string name;
+    std::function<platform::WindowBuilder(platform::WindowBuilder, Body)> attach;
+    std::function<void(TestControl&)> raise;
+  };
+  const std::vector<Case> cases{
+      {"navigation",
+       [](platform::WindowBuilder w, Body body) {
+         return w.on_navigation([body](const std::string&) {
+           body();
+           return true;
+         });
+       },
+       [](TestControl& c) { (void)c.navigation("main", "https://a.test/"); }},
+      {"page load",
+       [](platform::WindowBuilder w, Body body) {
+         return w.on_page_load([body](platform::Window, const platform::PageLoad&) { body(); });
+       },
+       [](TestControl& c) { c.page_load("main", "https://a.test/", platform::PageLoadEvent::Started); }},
+      {"title",
+       [](platform::WindowBuilder w, Body body) {
+         return w.on_document_title_changed([body](platform::Window, const std::string&) { body(); });
+       },
+       [](TestControl& c) { c.title_changed("main", "Inbox"); }},
+      {"permission",
+       [](platform::WindowBuilder w, Body body) {
+         return w.on_permission_request([body](platform::Window, platform::PermissionKind) {
+           body();
+           return platform::PermissionAnswer::Deny;
+         });
+       },
+       [](TestControl& c) { (void)c.permission_request("main", platform::permission_kind::kGeolocation); }},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    auto control = std::make_shared<TestControl>();
+    platform::App app = build(AppBuilder{}, control);
+    auto token = std::make_shared<int>(0);
+    const std::weak_ptr<int> watch = token;
+    bool alive_after_close = false;
+    Body body = [token = std::move(token), &watch, &alive_after_close, handle = app.handle()] {
+      auto self = handle.get_window("main");
+      ASSERT_TRUE(self.has_value());
+      ASSERT_TRUE(self->close().has_value());
+      alive_after_close = !watch.expired();
+    };
+    ASSERT_TRUE(app.handle().build_window(test.attach(window("main"), std::move(body))).has_value());
+    ASSERT_TRUE(app.handle().build_window(window("other")).has_value());
+    test.raise(*control);
+    EXPECT_FALSE(app.handle().get_window("main").has_value());
+    EXPECT_TRUE(alive_after_close);
+  }
 }
 
 TEST(AppWindowTest, OperationsOnAClosedWindowReportAnError) {

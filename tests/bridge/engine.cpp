@@ -123,6 +123,7 @@ std::expected<WebKitWebView*, std::string> Engine::open(const std::string& label
   auto* view = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager", content, nullptr));
   g_object_unref(content);
+  platform::ipc::webkit::track_top_level_document(view);
   GtkWidget* window = gtk_offscreen_window_new();
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   gtk_widget_show_all(window);

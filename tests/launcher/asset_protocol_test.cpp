@@ -64,6 +64,7 @@ TEST(AssetKey, FollowsTheLookupRules) {
       {"/a%5Cb", "/a/b"},
       {"/caf%C3%A9", "/caf\xC3\xA9"},
       {"/bad%FFbyte", "/bad\xEF\xBF\xBD" "byte"},
+      {"/cut%E2%82.txt", "/cut\xEF\xBF\xBD.txt"},  // one U+FFFD for a truncated sequence
       {"/100%", "/100%"},
       {"/%zz", "/%zz"},
       {"/%4", "/%4"},

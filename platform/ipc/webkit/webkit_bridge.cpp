@@ -3,31 +3,24 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <expected>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/ipc/bridge_protocol.h"
 #include "platform/ipc/bridge_script.h"
+#include "platform/glib/owned.h"
+#include "platform/webkit/owned.h"
+#include "platform/webkit/scheme_response.h"
 
 namespace platform::ipc::webkit {
 
 namespace {
 
-struct GObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-
-struct GBytesUnref {
-  void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
-};
-
-struct UserScriptUnref {
-  void operator()(WebKitUserScript* script) const { webkit_user_script_unref(script); }
-};
+using platform::glib::GObjectRef;
 
 constexpr std::string_view kOriginHeader = "Origin";
 constexpr std::string_view kJsonType = "application/json";
@@ -35,19 +28,18 @@ constexpr std::string_view kAllowOriginHeader = "Access-Control-Allow-Origin";
 constexpr std::string_view kAnyOrigin = "*";
 constexpr std::string_view kUnknownView = "Invalid page bridge request: unknown web view";
 constexpr std::string_view kNoAnswer = "The command gave no answer";
+constexpr std::string_view kUnreadableBody = "Invalid page bridge request: the body could not be read: ";
+// The web view's data key for its committed top-level address.
+constexpr const char* kTopLevelKey = "korvana-top-level-document";
 constexpr std::size_t kReadChunkBytes = std::size_t{64} * 1024;
 
 void finish(WebKitURISchemeRequest* request, const BridgeAnswer& answer) {
-  const std::unique_ptr<GBytes, GBytesUnref> bytes(g_bytes_new(answer.json.data(), answer.json.size()));
-  const GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
-  const GObjectPtr<WebKitURISchemeResponse> response(
-      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(answer.json.size())));
-  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status), nullptr);
-  webkit_uri_scheme_response_set_content_type(response.get(), std::string(kJsonType).c_str());
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, std::string(kAllowOriginHeader).c_str(), std::string(kAnyOrigin).c_str());
-  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
-  webkit_uri_scheme_request_finish_with_response(request, response.get());
+  const auto* json = reinterpret_cast<const std::uint8_t*>(answer.json.data());
+  platform::webkit::finish_scheme_request(
+      request, {.status = answer.status,
+                .content_type = std::string(kJsonType),
+                .headers = {{std::string(kAllowOriginHeader), std::string(kAnyOrigin)}},
+                .body = std::span(json, answer.json.size())});
 }
 
 // Holds the request until its one answer; a request dropped without one is answered with an
@@ -55,38 +47,22 @@ void finish(WebKitURISchemeRequest* request, const BridgeAnswer& answer) {
 class PendingRequest {
  public:
   explicit PendingRequest(WebKitURISchemeRequest* request)
-      : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
+      : answer_([owned = GObjectRef<WebKitURISchemeRequest>::retain(request)](
+                    bool ok, const nlohmann::ordered_json& value) { finish(owned.get(), bridge_answer(ok, value)); }) {}
   PendingRequest(const PendingRequest&) = delete;
   PendingRequest& operator=(const PendingRequest&) = delete;
-  ~PendingRequest() {
-    if (!answered_) finish(request_.get(), bridge_answer(false, kNoAnswer));
-  }
+  ~PendingRequest() { answer_(false, kNoAnswer); }  // dropped once answered
 
-  void answer(bool ok, const nlohmann::ordered_json& value) {
-    if (answered_) return;
-    answered_ = true;
-    finish(request_.get(), bridge_answer(ok, value));
-  }
+  void answer(bool ok, nlohmann::ordered_json value) const { answer_(ok, std::move(value)); }
 
  private:
-  GObjectPtr<WebKitURISchemeRequest> request_;
-  bool answered_ = false;
+  OnceReply answer_;
 };
 
-// Reads in chunks and stops one byte past the limit, so that an oversized body is seen as such
-// without reading it all.
-std::vector<std::uint8_t> read_body(WebKitURISchemeRequest* request) {
-  std::vector<std::uint8_t> body;
-  const GObjectPtr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request));
-  if (!stream) return body;
-  while (body.size() <= kMaxBridgeBodyBytes) {
-    const std::size_t offset = body.size();
-    body.resize(offset + std::min(kReadChunkBytes, kMaxBridgeBodyBytes + 1 - offset));
-    const gssize read = g_input_stream_read(stream.get(), body.data() + offset, body.size() - offset, nullptr, nullptr);
-    body.resize(offset + static_cast<std::size_t>(std::max<gssize>(read, 0)));
-    if (read <= 0) break;
-  }
-  return body;
+std::expected<std::vector<std::uint8_t>, std::string> read_body(WebKitURISchemeRequest* request) {
+  const auto stream = GObjectRef<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
+  if (!stream) return std::vector<std::uint8_t>{};
+  return read_request_body(stream.get());
 }
 
 std::string header(WebKitURISchemeRequest* request, std::string_view name) {
@@ -113,16 +89,21 @@ void on_bridge_request_cb(WebKitURISchemeRequest* request, gpointer data) noexce
     }
     const char* method = webkit_uri_scheme_request_get_http_method(request);
     const char* path = webkit_uri_scheme_request_get_path(request);
-    const char* top_level = webkit_web_view_get_uri(view);
+    auto body = read_body(request);
+    if (!body) {
+      pending->answer(false, body.error());
+      return;
+    }
+    const auto* top_level = static_cast<const char*>(g_object_get_data(G_OBJECT(view), kTopLevelKey));
     BridgeRequest call{.method = method == nullptr ? "" : method,
                        .path = path == nullptr ? "" : path,
                        .origin = header(request, kOriginHeader),
                        .window_label = labels->window,
                        .webview_label = labels->webview,
-                       .body = read_body(request),
+                       .body = std::move(*body),
                        .top_level_url = std::string(top_level == nullptr ? "" : top_level)};
     state->handler(std::move(call),
-                   [pending](bool ok, nlohmann::ordered_json value) { pending->answer(ok, value); });
+                   [pending](bool ok, nlohmann::ordered_json value) { pending->answer(ok, std::move(value)); });
   } catch (const std::exception& error) {
     pending->answer(false, error.what());
   } catch (...) {
@@ -132,7 +113,34 @@ void on_bridge_request_cb(WebKitURISchemeRequest* request, gpointer data) noexce
 
 void delete_state_cb(gpointer data) noexcept { delete static_cast<SchemeState*>(data); }
 
+void top_level_load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer) noexcept {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  const gchar* uri = webkit_web_view_get_uri(view);
+  g_object_set_data_full(G_OBJECT(view), kTopLevelKey, g_strdup(uri == nullptr ? "" : uri), g_free);
+}
+
 }  // namespace
+
+// Reads in chunks and stops one byte past the limit, so that an oversized body is seen as such
+// without reading it all. A failed read is an error, never a shorter body.
+std::expected<std::vector<std::uint8_t>, std::string> read_request_body(GInputStream* stream) {
+  std::vector<std::uint8_t> body;
+  while (body.size() <= kMaxBridgeBodyBytes) {
+    const std::size_t offset = body.size();
+    body.resize(offset + std::min(kReadChunkBytes, kMaxBridgeBodyBytes + 1 - offset));
+    GError* raw_error = nullptr;
+    const gssize read =
+        g_input_stream_read(stream, body.data() + offset, body.size() - offset, nullptr, &raw_error);
+    const platform::glib::GErrorPtr error(raw_error);
+    if (read < 0) {
+      return std::unexpected(std::string(kUnreadableBody) +
+                             (error ? error->message : "unknown error"));
+    }
+    body.resize(offset + static_cast<std::size_t>(read));
+    if (read == 0) break;
+  }
+  return body;
+}
 
 void register_bridge_scheme(WebKitWebContext* context, LabelLookup labels, RequestHandler handler) {
   const std::string scheme(kBridgeScheme);
@@ -144,8 +152,12 @@ void register_bridge_scheme(WebKitWebContext* context, LabelLookup labels, Reque
                                          delete_state_cb);
 }
 
+void track_top_level_document(WebKitWebView* view) {
+  g_signal_connect(view, "load-changed", G_CALLBACK(&top_level_load_changed_cb), nullptr);
+}
+
 void add_bridge_script(WebKitUserContentManager* manager) {
-  const std::unique_ptr<WebKitUserScript, UserScriptUnref> script(
+  const platform::webkit::UserScriptPtr script(
       webkit_user_script_new(bridge_script().c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
   webkit_user_content_manager_add_script(manager, script.get());

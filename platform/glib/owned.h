@@ -1,12 +1,14 @@
-// Owning holders for GLib/GObject handles.
+// Owning holders for GLib and GObject handles, shared by every part of the platform layer that
+// calls GLib-based libraries.
 #pragma once
 
+#include <gio/gio.h>
 #include <glib-object.h>
 
 #include <memory>
 #include <utility>
 
-namespace platform::gtk {
+namespace platform::glib {
 
 // Holds one reference to a GObject; a floating reference is sunk when taken.
 template <class T>
@@ -63,5 +65,16 @@ using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
 struct GFree {
   void operator()(gpointer data) const noexcept { g_free(data); }
 };
+using GCharsPtr = std::unique_ptr<gchar, GFree>;
 
-}  // namespace platform::gtk
+struct GBytesUnref {
+  void operator()(GBytes* bytes) const noexcept { g_bytes_unref(bytes); }
+};
+using GBytesPtr = std::unique_ptr<GBytes, GBytesUnref>;
+
+struct GMainLoopUnref {
+  void operator()(GMainLoop* loop) const noexcept { g_main_loop_unref(loop); }
+};
+using GMainLoopPtr = std::unique_ptr<GMainLoop, GMainLoopUnref>;
+
+}  // namespace platform::glib
