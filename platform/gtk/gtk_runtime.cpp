@@ -3,11 +3,13 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/gtk/asset_scheme.h"
 #include "platform/glib/owned.h"
@@ -38,6 +40,23 @@ struct NativeWindow {
 };
 
 constexpr int kBitsPerSample = 8;
+
+// An X server busy accepting a burst of clients (many programs starting at login) can refuse a
+// connection now and then; a few tries keep that from ending the start.
+constexpr int kDisplayOpenAttempts = 5;
+constexpr std::chrono::milliseconds kDisplayOpenRetryDelay{100};
+
+bool open_display() {
+  for (int attempt = 1;; ++attempt) {
+    if (gtk_init_check(nullptr, nullptr) != FALSE) {
+      return true;
+    }
+    if (attempt == kDisplayOpenAttempts) {
+      return false;
+    }
+    std::this_thread::sleep_for(kDisplayOpenRetryDelay);
+  }
+}
 
 EngineRequest engine_request_of(WebKitPermissionRequest* request) {
   if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
@@ -83,7 +102,7 @@ class GtkRuntime final : public Runtime {
   Result<KnownFolders> known_folders() const override { return known_folders_from_environment(); }
 
   Result<void> initialize(const RuntimeConfig& config, RuntimeHost& host) override {
-    if (gtk_init_check(nullptr, nullptr) == FALSE) {
+    if (!open_display()) {
       return std::unexpected(std::string("cannot open the display"));
     }
     host_ = &host;
