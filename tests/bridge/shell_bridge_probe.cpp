@@ -16,9 +16,11 @@
 #include "manifest/permissions.h"
 #include "pages.h"
 #include "platform/app/app.h"
-#include "platform/gtk/gtk_runtime.h"
+#include "probe_app.h"
 
 namespace {
+
+using probe::say;
 
 constexpr guint kGiveUpSeconds = 120;
 constexpr int kGaveUp = 3;
@@ -55,21 +57,8 @@ constexpr const char* kRunner = R"(addEventListener('load', async () => {
   document.title = 'results ' + JSON.stringify({ start: window.__bridgeAtStart, page, frame });
 });)";
 
-void say(const std::string& line) {
-  std::printf("%s\n", line.c_str());
-  std::fflush(stdout);
-}
-
 platform::AssetResponse serve(std::string_view path) {
-  platform::AssetResponse response;
-  if (path != "/index.html") {
-    response.status = platform::kHttpNotFound;
-    return response;
-  }
-  const std::string page = bridge_test::launcher_page();
-  response.content_type = "text/html";
-  response.body.assign(page.begin(), page.end());
-  return response;
+  return probe::serve_page(path, bridge_test::launcher_page());
 }
 
 }  // namespace
@@ -144,10 +133,5 @@ int main(int argc, char** argv) {
   auto table = korvana::static_access_table();
   if (!table) return kGaveUp;
   context.access_table = std::move(*table);
-  auto app = std::move(builder).build(std::move(context), platform::gtk::make_runtime());
-  if (!app) {
-    say("build failed: " + app.error());
-    return 1;
-  }
-  app->run();
+  return probe::run_on_gtk(std::move(builder), std::move(context), 0);
 }

@@ -4,14 +4,15 @@
 //   permission_probe (answer|default)
 // "answer": notifications and microphone/camera allowed, geolocation denied; "default": every
 // request left to the engine.
-#include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "platform/app/app.h"
-#include "platform/gtk/gtk_runtime.h"
+#include "probe_app.h"
 
 namespace {
+
+using probe::say;
 
 constexpr int kBadUsage = 2;
 constexpr int kFailed = 1;
@@ -41,21 +42,7 @@ document.body.addEventListener('click', async () => {
 </script>
 </body>)";
 
-void say(const std::string& line) {
-  std::printf("%s\n", line.c_str());
-  std::fflush(stdout);
-}
-
-platform::AssetResponse serve(std::string_view path) {
-  platform::AssetResponse response;
-  if (path != "/index.html") {
-    response.status = platform::kHttpNotFound;
-    return response;
-  }
-  response.content_type = "text/html";
-  response.body.assign(kPage.begin(), kPage.end());
-  return response;
-}
+platform::AssetResponse serve(std::string_view path) { return probe::serve_page(path, kPage); }
 
 platform::PermissionAnswer answer_for(platform::PermissionKind kind) {
   namespace kinds = platform::permission_kind;
@@ -101,11 +88,5 @@ int main(int argc, char** argv) {
   });
   platform::Context context;
   context.identifier = "com.korvana.permissionprobe";
-  auto app = std::move(builder).build(std::move(context), platform::gtk::make_runtime());
-  if (!app) {
-    say("build failed: " + app.error());
-    return kFailed;
-  }
-  app->run();
-  return kFailed;
+  return probe::run_on_gtk(std::move(builder), std::move(context), kFailed);
 }

@@ -1,7 +1,6 @@
 // Drives the GTK runtime and prints what it saw, one fact per line, for test_gtk_runtime.py:
 // without arguments, one window on the local asset origin; with "restart <marker>", a restart;
 // with "events", the window events of one window.
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -10,9 +9,11 @@
 #include <vector>
 
 #include "platform/app/app.h"
-#include "platform/gtk/gtk_runtime.h"
+#include "probe_app.h"
 
 namespace {
+
+using probe::say;
 
 constexpr std::string_view kPage = R"(<!doctype html>
 <meta charset="utf-8">
@@ -29,21 +30,11 @@ constexpr const char* kFetchMissing =
     " document.title = 'missing:' + m.status + ' header:' + page.headers.get('x-probe'); },"
     " e => { document.title = 'missing:error ' + e; });";
 
-void say(const std::string& line) {
-  std::printf("%s\n", line.c_str());
-  std::fflush(stdout);
-}
+// The restart and events probes end through the runtime; a loop that returns is a failure.
+constexpr int kLoopReturned = 1;
 
 platform::AssetResponse serve(std::string_view path) {
-  platform::AssetResponse response;
-  if (path != "/index.html") {
-    response.status = platform::kHttpNotFound;
-    return response;
-  }
-  response.content_type = "text/html";
-  response.headers.emplace_back("X-Probe", "yes");
-  response.body.assign(kPage.begin(), kPage.end());
-  return response;
+  return probe::serve_page(path, kPage, {{"X-Probe", "yes"}});
 }
 
 // The probe ends once the page has finished loading and the fetch has been answered, in
@@ -119,13 +110,7 @@ int restart_probe(const std::filesystem::path& marker) {
   });
   platform::Context context;
   context.identifier = "com.korvana.probe";
-  auto app = std::move(builder).build(std::move(context), platform::gtk::make_runtime());
-  if (!app) {
-    say("build failed: " + app.error());
-    return 1;
-  }
-  app->run();
-  return 1;
+  return probe::run_on_gtk(std::move(builder), std::move(context), kLoopReturned);
 }
 
 std::string describe(const platform::WindowEvent& event) {
@@ -159,13 +144,7 @@ int events_probe() {
   });
   platform::Context context;
   context.identifier = "com.korvana.probe";
-  auto app = std::move(builder).build(std::move(context), platform::gtk::make_runtime());
-  if (!app) {
-    say("build failed: " + app.error());
-    return 1;
-  }
-  app->run();
-  return 1;
+  return probe::run_on_gtk(std::move(builder), std::move(context), kLoopReturned);
 }
 
 }  // namespace
@@ -206,10 +185,5 @@ int main(int argc, char** argv) {
   });
   platform::Context context;
   context.identifier = "com.korvana.probe";
-  auto app = std::move(builder).build(std::move(context), platform::gtk::make_runtime());
-  if (!app) {
-    say("build failed: " + app.error());
-    return 1;
-  }
-  app->run();
+  return probe::run_on_gtk(std::move(builder), std::move(context), 0);
 }
