@@ -2,7 +2,10 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
+#include <variant>
 
 #include <nlohmann/json.hpp>
 
@@ -11,7 +14,6 @@
 #include "platform/app/run_event.h"
 
 namespace platform {
-
 
 // Every slot may be empty. `config` is the facility's entry of the context's plugin
 // configuration, or null when the context has none.
@@ -26,5 +28,19 @@ struct Facility {
   // Releases what the facility holds (locks, sockets, bus names) during the clean-up.
   std::function<void()> release;
 };
+
+// A facility whose work is still to come: it keeps its settings for as long as it lives and its
+// initialisation does nothing.
+template <typename Settings = std::monostate>
+[[nodiscard]] Facility inert_facility(std::string name, Settings settings = {}) {
+  auto kept = std::make_shared<Settings>(std::move(settings));
+  return Facility{
+      .name = std::move(name),
+      .initialize = [kept](AppHandle, const nlohmann::json&) -> Result<void> { return {}; },
+      .on_event = {},
+      .on_exit = {},
+      .release = {},
+  };
+}
 
 }  // namespace platform

@@ -2,15 +2,7 @@
 
 namespace platform::deep_link {
 
-Facility make_facility() {
-  return Facility{
-      .name = kFacilityName,
-      // Intake of links comes with the deep-link work.
-      .initialize = [](AppHandle, const nlohmann::json&) -> Result<void> { return {}; },
-      .on_event = {},
-      .on_exit = {},
-      .release = {},
-  };
-}
+// Intake of links comes with the deep-link work.
+Facility make_facility() { return inert_facility(kFacilityName); }
 
 }  // namespace platform::deep_link

@@ -2,15 +2,7 @@
 
 namespace platform::opener {
 
-Facility make_facility() {
-  return Facility{
-      .name = kFacilityName,
-      // Opening URLs comes with the navigation-rule work.
-      .initialize = [](AppHandle, const nlohmann::json&) -> Result<void> { return {}; },
-      .on_event = {},
-      .on_exit = {},
-      .release = {},
-  };
-}
+// Opening URLs comes with the navigation-rule work.
+Facility make_facility() { return inert_facility(kFacilityName); }
 
 }  // namespace platform::opener

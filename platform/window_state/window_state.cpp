@@ -1,19 +1,12 @@
 #include "platform/window_state/window_state.h"
 
-#include <memory>
+#include <utility>
 
 namespace platform::window_state {
 
+// Reading, restoring and saving the file come with the window-state work.
 Facility make_facility(Settings settings) {
-  auto shared = std::make_shared<Settings>(std::move(settings));
-  return Facility{
-      .name = kFacilityName,
-      // Reading, restoring and saving the file come with the window-state work.
-      .initialize = [shared](AppHandle, const nlohmann::json&) -> Result<void> { return {}; },
-      .on_event = {},
-      .on_exit = {},
-      .release = {},
-  };
+  return inert_facility(kFacilityName, std::move(settings));
 }
 
 }  // namespace platform::window_state
