@@ -8,46 +8,39 @@
 namespace platform {
 
 AppBuilder& AppBuilder::add_facility(Facility facility) {
-  const auto same_name = std::ranges::find(facilities_, facility.name, &Facility::name);
-  if (same_name != facilities_.end()) {
+  const auto same_name = std::ranges::find(parts_.facilities, facility.name, &Facility::name);
+  if (same_name != parts_.facilities.end()) {
     *same_name = std::move(facility);
   } else {
-    facilities_.push_back(std::move(facility));
+    parts_.facilities.push_back(std::move(facility));
   }
   return *this;
 }
 
 AppBuilder& AppBuilder::set_command_dispatcher(CommandDispatcher dispatcher) {
-  dispatcher_ = std::move(dispatcher);
+  parts_.dispatcher = std::move(dispatcher);
   return *this;
 }
 
 AppBuilder& AppBuilder::set_setup(SetupHook setup) {
-  setup_ = std::move(setup);
+  parts_.setup = std::move(setup);
   return *this;
 }
 
 AppBuilder& AppBuilder::add_window_event_handler(WindowEventHandler handler) {
-  window_event_handlers_.push_back(std::move(handler));
+  parts_.window_event_handlers.push_back(std::move(handler));
   return *this;
 }
 
 AppBuilder& AppBuilder::set_asset_handler(AssetHandler handler) {
-  asset_handler_ = std::move(handler);
+  parts_.asset_handler = std::move(handler);
   return *this;
 }
 
 Result<App> AppBuilder::build(Context context, std::unique_ptr<Runtime> runtime) && {
-  auto core = std::make_unique<detail::AppCore>(detail::AppParts{
-      .context = std::move(context),
-      .runtime = std::move(runtime),
-      .facilities = std::move(facilities_),
-      .states = std::move(states_),
-      .dispatcher = std::move(dispatcher_),
-      .setup = std::move(setup_),
-      .window_event_handlers = std::move(window_event_handlers_),
-      .asset_handler = std::move(asset_handler_),
-  });
+  parts_.context = std::move(context);
+  parts_.runtime = std::move(runtime);
+  auto core = std::make_unique<detail::AppCore>(std::move(parts_));
   if (auto built = core->build(); !built) {
     return std::unexpected(built.error());
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/app/app_handle.h"
+#include "platform/app/app_parts.h"
 #include "platform/app/asset.h"
 #include "platform/app/context.h"
 #include "platform/app/facility.h"
@@ -26,7 +27,7 @@ class AppBuilder {
   // See StateStore::manage: a second value of a type is fatal.
   template <class T, class... Args>
   AppBuilder& manage(Args&&... args) {
-    states_.manage<T>(std::forward<Args>(args)...);
+    parts_.states.manage<T>(std::forward<Args>(args)...);
     return *this;
   }
   AppBuilder& set_command_dispatcher(CommandDispatcher dispatcher);
@@ -35,19 +36,14 @@ class AppBuilder {
   // Answers the local asset origin; without one the context's assets are served.
   AppBuilder& set_asset_handler(AssetHandler handler);
 
-  [[nodiscard]] const std::vector<Facility>& facilities() const { return facilities_; }
+  [[nodiscard]] const std::vector<Facility>& facilities() const { return parts_.facilities; }
 
   // Sets up the runtime, then initialises the facilities in registration order, all before any
   // window exists. The first error fails the build.
   [[nodiscard]] Result<App> build(Context context, std::unique_ptr<Runtime> runtime) &&;
 
  private:
-  std::vector<Facility> facilities_;
-  StateStore states_;
-  CommandDispatcher dispatcher_;
-  SetupHook setup_;
-  std::vector<WindowEventHandler> window_event_handlers_;
-  AssetHandler asset_handler_;
+  detail::AppParts parts_;  // context and runtime come with build()
 };
 
 class App {

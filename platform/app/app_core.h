@@ -11,6 +11,7 @@
 
 #include "platform/acl/access_control.h"
 #include "platform/app/app_handle.h"
+#include "platform/app/app_parts.h"
 #include "platform/app/context.h"
 #include "platform/app/facility.h"
 #include "platform/app/invoke.h"
@@ -19,17 +20,6 @@
 #include "platform/app/state_store.h"
 
 namespace platform::detail {
-
-struct AppParts {
-  Context context;
-  std::unique_ptr<Runtime> runtime;
-  std::vector<Facility> facilities;
-  StateStore states;
-  CommandDispatcher dispatcher;
-  SetupHook setup;
-  std::vector<WindowEventHandler> window_event_handlers;
-  AssetHandler asset_handler;
-};
 
 class AppCore final : public RuntimeHost {
  public:
