@@ -16,9 +16,9 @@ nlohmann::ordered_json workspace_json(const std::optional<Workspace>& workspace)
     return nullptr;
   }
   nlohmann::ordered_json object = nlohmann::ordered_json::object();
-  object["origin"] = workspace->origin;
-  object["authHost"] = text_or_null(workspace->authHost);
-  object["officeHost"] = text_or_null(workspace->officeHost);
+  object[kOriginKey] = workspace->origin;
+  object[kAuthHostKey] = text_or_null(workspace->authHost);
+  object[kOfficeHostKey] = text_or_null(workspace->officeHost);
   return object;
 }
 

@@ -14,10 +14,6 @@ namespace korvana {
 
 namespace {
 
-constexpr std::string_view kOriginKey = "origin";
-constexpr std::string_view kAuthHostKey = "authHost";
-constexpr std::string_view kOfficeHostKey = "officeHost";
-
 // The record as the page sent it, not yet validated.
 std::expected<Workspace, std::string> read_args(const platform::ipc::Body& args) {
   namespace ipc = platform::ipc;

@@ -10,9 +10,6 @@ using json_pointer = nlohmann::json::json_pointer;
 
 constexpr std::string_view kCloseToTrayKey = "closeToTray";
 constexpr std::string_view kWorkspaceKey = "workspace";
-constexpr std::string_view kOriginKey = "origin";
-constexpr std::string_view kAuthHostKey = "authHost";
-constexpr std::string_view kOfficeHostKey = "officeHost";
 
 // Positions of the values in the array forms.
 constexpr std::size_t kCloseToTrayIndex = 0;
