@@ -177,6 +177,16 @@ bool AppCore::on_navigation(std::string_view label, const std::string& url) {
   return handler(url);
 }
 
+NewWindowResponse AppCore::on_new_window(std::string_view label, const std::string& url,
+                                         const NewWindowFeatures& features) {
+  const WindowHandlers* handlers = handlers_of(label);
+  if (handlers == nullptr || !handlers->on_new_window) {
+    return NewWindowDeny{};
+  }
+  auto handler = handlers->on_new_window;  // the handler builds a window
+  return handler(url, features);
+}
+
 void AppCore::on_page_load(std::string_view label, const PageLoad& load) {
   const WindowHandlers* handlers = handlers_of(label);
   if (handlers != nullptr && handlers->on_page_load) {

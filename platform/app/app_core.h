@@ -48,6 +48,8 @@ class AppCore final : public RuntimeHost {
   void on_loop_ready() override;
   void on_window_event(std::string_view label, WindowEvent& event) override;
   bool on_navigation(std::string_view label, const std::string& url) override;
+  NewWindowResponse on_new_window(std::string_view label, const std::string& url,
+                                  const NewWindowFeatures& features) override;
   void on_page_load(std::string_view label, const PageLoad& load) override;
   void on_title_changed(std::string_view label, const std::string& title) override;
   PermissionAnswer on_permission_request(std::string_view label, PermissionKind kind) override;

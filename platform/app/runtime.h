@@ -27,6 +27,9 @@ class RuntimeHost {
   // Every window event; after a CloseRequested the runtime closes the window unless prevented.
   virtual void on_window_event(std::string_view label, WindowEvent& event) = 0;
   virtual bool on_navigation(std::string_view label, const std::string& url) = 0;
+  // A page's request for a new window; a window built for it is built during this call.
+  virtual NewWindowResponse on_new_window(std::string_view label, const std::string& url,
+                                          const NewWindowFeatures& features) = 0;
   virtual void on_page_load(std::string_view label, const PageLoad& load) = 0;
   virtual void on_title_changed(std::string_view label, const std::string& title) = 0;
   virtual PermissionAnswer on_permission_request(std::string_view label, PermissionKind kind) = 0;
@@ -74,6 +77,9 @@ class Runtime {
   [[nodiscard]] virtual Result<void> navigate(std::string_view label, const std::string& url) = 0;
   [[nodiscard]] virtual Result<std::string> url(std::string_view label) = 0;
   [[nodiscard]] virtual Result<bool> is_visible(std::string_view label) = 0;
+  [[nodiscard]] virtual Result<bool> is_focused(std::string_view label) = 0;
+  // The informational kind (see Window::request_user_attention).
+  [[nodiscard]] virtual Result<void> request_user_attention(std::string_view label) = 0;
   // Closes as the close button does: the host sees CloseRequested first.
   [[nodiscard]] virtual Result<void> close(std::string_view label) = 0;
 
@@ -85,6 +91,8 @@ class Runtime {
   // streams, and nothing else of ours (every descriptor of ours is close-on-exec).
   [[nodiscard]] virtual Result<void> spawn(const std::filesystem::path& program,
                                            const std::vector<std::string>& args) = 0;
+  // Hands `url` to the desktop's default handler for its scheme, as one argument (no shell).
+  [[nodiscard]] virtual Result<void> open_with_system(const std::string& url) = 0;
   // Ends the process with `code`. Only the test runtime returns.
   virtual void terminate(int code) = 0;
 };

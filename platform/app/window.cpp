@@ -19,6 +19,10 @@ Result<void> Window::navigate(const std::string& url) const {
 }
 Result<std::string> Window::url() const { return core_->runtime().url(label_); }
 Result<bool> Window::is_visible() const { return core_->runtime().is_visible(label_); }
+Result<bool> Window::is_focused() const { return core_->runtime().is_focused(label_); }
+Result<void> Window::request_user_attention() const {
+  return core_->runtime().request_user_attention(label_);
+}
 Result<void> Window::close() const { return core_->runtime().close(label_); }
 
 }  // namespace platform

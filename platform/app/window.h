@@ -28,6 +28,11 @@ class Window {
   [[nodiscard]] Result<void> navigate(const std::string& url) const;
   [[nodiscard]] Result<std::string> url() const;
   [[nodiscard]] Result<bool> is_visible() const;
+  // Whether the window has the input focus.
+  [[nodiscard]] Result<bool> is_focused() const;
+  // The informational kind: the window's urgency hint, unless it is the focused window; the hint
+  // is cleared when the window gets the focus.
+  [[nodiscard]] Result<void> request_user_attention() const;
   // Asks the window to close, as its close button does: window-event handlers may prevent it.
   [[nodiscard]] Result<void> close() const;
 

@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "platform/app/permission.h"
+#include "platform/app/window.h"
 
 namespace platform {
-
-class Window;
 
 // A path of the app's own assets ("index.html"), served on the local asset origin.
 struct AppPath {
@@ -42,13 +41,21 @@ struct PageLoad {
   PageLoadEvent event = PageLoadEvent::Started;
 };
 
+// A page's request for a new window. Position and size are there only when the engine reports
+// them with the request; an engine that reports them later applies them itself to the window
+// created for the request (WebKitGTK does, when the new page is ready to show).
 struct NewWindowFeatures {
   std::optional<LogicalPosition> position;
   std::optional<LogicalSize> size;
+  std::string opener;  // the label of the window whose page asked
 };
 struct NewWindowDeny {};
-struct NewWindowAllow {};  // the engine opens it in a window of its own choosing
-using NewWindowResponse = std::variant<NewWindowDeny, NewWindowAllow>;
+// The window built for the request, with WindowBuilder::opener: the engine loads the requested
+// URL into it.
+struct NewWindowCreate {
+  Window window;
+};
+using NewWindowResponse = std::variant<NewWindowDeny, NewWindowCreate>;
 
 // Handlers run on the UI thread; every slot may be empty.
 struct WindowHandlers {
@@ -71,6 +78,9 @@ struct WindowOptions {
   std::optional<LogicalPosition> position;
   bool visible = true;
   std::vector<std::string> initialization_scripts;  // main frame only, before page scripts
+  // The window whose page asked for this one: the new web view shares its session and is that
+  // page's window.opener.
+  std::optional<std::string> opener;
 };
 
 class WindowBuilder {
@@ -96,6 +106,10 @@ class WindowBuilder {
   WindowBuilder& visible(bool value) { options_.visible = value; return *this; }
   WindowBuilder& initialization_script(std::string script) {
     options_.initialization_scripts.push_back(std::move(script));
+    return *this;
+  }
+  WindowBuilder& opener(std::string label) {
+    options_.opener = std::move(label);
     return *this;
   }
 

@@ -15,8 +15,12 @@
 #include "platform/glib/owned.h"
 #include "platform/gtk/callback_guard.h"
 #include "platform/gtk/permission_kinds.h"
+#include "platform/gtk/popup_window.h"
 #include "platform/gtk/process_info.h"
+#include "platform/gtk/user_attention.h"
+#include "platform/gtk/web_view_policy.h"
 #include "platform/ipc/webkit/webkit_bridge.h"
+#include "platform/opener/default_handler.h"
 #include "platform/webkit/owned.h"
 
 namespace platform::gtk {
@@ -187,10 +191,17 @@ class GtkRuntime final : public Runtime {
           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
       webkit_user_content_manager_add_script(scripts.get(), script.get());
     }
-    native->web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
-                                                    context_.get(), "user-content-manager",
-                                                    scripts.get(), nullptr));
+    NativeWindow* opener = options.opener ? find(*options.opener) : nullptr;
+    native->web_view =
+        opener != nullptr
+            ? new_related_web_view(opener->web_view, scripts.get())
+            : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
+                                           "user-content-manager", scripts.get(), nullptr));
+    // Built for the new-window request being answered: the engine loads the requested URL.
+    const bool answers_request = opener != nullptr && popup_request_ &&
+                                 popup_request_->opener == opener->label && !popup_request_->view;
     ipc::webkit::track_top_level_document(native->web_view);
+    connect_policy(native->web_view, options.label);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(native->web_view));
 
     g_signal_connect(window, "delete-event", G_CALLBACK(&delete_event_cb), native.get());
@@ -205,9 +216,14 @@ class GtkRuntime final : public Runtime {
                      native.get());
 
     gtk_widget_show(GTK_WIDGET(native->web_view));
-    webkit_web_view_load_uri(native->web_view, url.c_str());
-    if (options.visible) {
-      gtk_widget_show(GTK_WIDGET(window));
+    if (answers_request) {
+      popup_request_->view = native->web_view;
+      show_when_ready(native->web_view, options.visible);
+    } else {
+      webkit_web_view_load_uri(native->web_view, url.c_str());
+      if (options.visible) {
+        gtk_widget_show(GTK_WIDGET(window));
+      }
     }
     windows_.insert_or_assign(options.label, std::move(native));
     return {};
@@ -256,6 +272,16 @@ class GtkRuntime final : public Runtime {
     }
     return gtk_widget_get_visible(GTK_WIDGET(w->window.get())) != FALSE;
   }
+  Result<bool> is_focused(std::string_view label) override {
+    NativeWindow* w = find(label);
+    if (w == nullptr) {
+      return std::unexpected(missing(label));
+    }
+    return gtk_window_is_active(w->window.get()) != FALSE;
+  }
+  Result<void> request_user_attention(std::string_view label) override {
+    return with_window(label, [](NativeWindow& w) { request_attention(w.window.get()); });
+  }
   Result<void> close(std::string_view label) override {
     return with_window(label, [](NativeWindow& w) { gtk_window_close(w.window.get()); });
   }
@@ -276,6 +302,12 @@ class GtkRuntime final : public Runtime {
     return spawn_detached(program, args);
   }
 
+  Result<void> open_with_system(const std::string& url) override {
+    const auto launch = GObjectRef<GdkAppLaunchContext>::adopt(
+        gdk_display_get_app_launch_context(gdk_display_get_default()));
+    return opener::launch_default_handler(url, G_APP_LAUNCH_CONTEXT(launch.get()));
+  }
+
   void terminate(int code) override {
     std::fflush(nullptr);
     std::exit(code);
@@ -290,6 +322,38 @@ class GtkRuntime final : public Runtime {
   glib::GMainLoopPtr loop_;
   std::optional<int> stop_code_;
   std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
+  // The new-window request being answered: the asking window, and the view built for it.
+  struct PopupRequest {
+    std::string opener;
+    WebKitWebView* view = nullptr;
+  };
+  std::optional<PopupRequest> popup_request_;
+
+  void connect_policy(WebKitWebView* view, const std::string& label) {
+    connect_web_view_policy(
+        view, WebViewPolicy{
+                  .navigation = [this, label](const std::string& url) {
+                    return host_->on_navigation(label, url);
+                  },
+                  .new_window = [this, label](const std::string& url) {
+                    return popup_for(label, url);
+                  },
+              });
+  }
+
+  // Asks the shell; the view it built for the request, or null when it denied.
+  WebKitWebView* popup_for(const std::string& opener, const std::string& url) {
+    popup_request_ = PopupRequest{opener, nullptr};
+    const NewWindowResponse response = host_->on_new_window(
+        opener, url, NewWindowFeatures{.position = {}, .size = {}, .opener = opener});
+    WebKitWebView* built = std::exchange(popup_request_, std::nullopt)->view;
+    const auto* create = std::get_if<NewWindowCreate>(&response);
+    if (create == nullptr || built == nullptr) {
+      return nullptr;
+    }
+    NativeWindow* popup = find(create->window.label());
+    return popup != nullptr && popup->web_view == built ? built : nullptr;
+  }
 
   static std::string missing(std::string_view label) {
     return "no window labelled '" + std::string(label) + "'";
@@ -376,6 +440,9 @@ class GtkRuntime final : public Runtime {
   static gboolean focus_event_cb(GtkWidget*, GdkEventFocus* focus, gpointer data) noexcept {
     guard_callback("a focus handler", [&] {
       auto& native = *static_cast<NativeWindow*>(data);
+      if (focus->in != 0) {
+        clear_attention(native.window.get());
+      }
       WindowEvent event = Focused{focus->in != 0};
       native.runtime->host_->on_window_event(native.label, event);
     });

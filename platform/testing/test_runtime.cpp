@@ -50,6 +50,15 @@ bool TestControl::navigation(const std::string& label, const std::string& url) {
   return host_ == nullptr || host_->on_navigation(label, url);
 }
 
+NewWindowResponse TestControl::new_window(const std::string& label, const std::string& url,
+                                          NewWindowFeatures features) {
+  if (host_ == nullptr || !windows.contains(label)) {
+    return NewWindowDeny{};
+  }
+  features.opener = label;
+  return host_->on_new_window(label, url, features);
+}
+
 PermissionAnswer TestControl::permission_request(const std::string& label, PermissionKind kind) {
   if (host_ == nullptr || !windows.contains(label)) {
     return PermissionAnswer::Default;
@@ -132,6 +141,9 @@ bool TestRuntime::request_stop(int code) {
 }
 
 Result<void> TestRuntime::create_window(const WindowOptions& options, const std::string& url) {
+  if (control_->fail_create_window) {
+    return std::unexpected(std::string("the window cannot be built"));
+  }
   TestWindow window;
   window.options = options;
   window.url = url;
@@ -188,6 +200,18 @@ Result<bool> TestRuntime::is_visible(std::string_view label) {
   return apply(find(label), [](TestWindow* window) { return window->visible; });
 }
 
+Result<bool> TestRuntime::is_focused(std::string_view label) {
+  return apply(find(label), [](TestWindow* window) { return window->focused; });
+}
+
+Result<void> TestRuntime::request_user_attention(std::string_view label) {
+  return apply(find(label), [](TestWindow* window) {
+    if (!window->focused) {
+      ++window->attention_requests;
+    }
+  });
+}
+
 Result<void> TestRuntime::close(std::string_view label) {
   auto window = find(label);
   if (!window) {
@@ -210,6 +234,14 @@ Result<void> TestRuntime::spawn(const std::filesystem::path& program,
     return std::unexpected(std::string("spawn refused"));
   }
   control_->spawned.push_back(SpawnRecord{program, args});
+  return {};
+}
+
+Result<void> TestRuntime::open_with_system(const std::string& url) {
+  if (control_->fail_open) {
+    return std::unexpected(std::string("no handler"));
+  }
+  control_->opened_urls.push_back(url);
   return {};
 }
 

@@ -20,6 +20,7 @@ struct TestWindow {
   std::string title;
   bool visible = true;
   bool focused = false;
+  int attention_requests = 0;  // informational requests while not focused
   std::vector<std::string> evaluated_scripts;
 };
 
@@ -36,6 +37,8 @@ class TestControl {
   std::optional<std::filesystem::path> executable_path{"/usr/bin/korvana-workspace"};
   KnownFolders folders{"/home/test/.config", "/home/test/.local/share", "/home/test/.cache"};
   bool fail_spawn = false;
+  bool fail_open = false;           // the desktop has no handler
+  bool fail_create_window = false;  // the next windows cannot be built
 
   // Steps run by the loop, in order, after its first turn; the loop stops early when a step
   // requests a stop. A loop that runs out of steps without a stop returns kNoStop.
@@ -48,6 +51,7 @@ class TestControl {
   std::vector<std::string> created_labels;                  // in creation order
   std::vector<int> stop_requests;
   std::vector<SpawnRecord> spawned;
+  std::vector<std::string> opened_urls;  // handed to the desktop's default handler
   std::optional<int> terminated_with;
   bool windows_released = false;
   // A trace of lifecycle points, for order checks ("loop-ready", "release-windows", ...).
@@ -63,6 +67,9 @@ class TestControl {
   void page_load(const std::string& label, const std::string& url, PageLoadEvent event);
   void title_changed(const std::string& label, const std::string& title);
   [[nodiscard]] bool navigation(const std::string& label, const std::string& url);
+  // A page's request for a new window; the engine denies it for a window that is not open.
+  [[nodiscard]] NewWindowResponse new_window(const std::string& label, const std::string& url,
+                                             NewWindowFeatures features);
   // A web view's permission request of one kind; the engine decides (Default) for a window
   // that is not open.
   [[nodiscard]] PermissionAnswer permission_request(const std::string& label, PermissionKind kind);
@@ -101,10 +108,13 @@ class TestRuntime final : public Runtime {
   [[nodiscard]] Result<void> navigate(std::string_view label, const std::string& url) override;
   [[nodiscard]] Result<std::string> url(std::string_view label) override;
   [[nodiscard]] Result<bool> is_visible(std::string_view label) override;
+  [[nodiscard]] Result<bool> is_focused(std::string_view label) override;
+  [[nodiscard]] Result<void> request_user_attention(std::string_view label) override;
   [[nodiscard]] Result<void> close(std::string_view label) override;
   void release_windows() override;
   [[nodiscard]] Result<void> spawn(const std::filesystem::path& program,
                                    const std::vector<std::string>& args) override;
+  [[nodiscard]] Result<void> open_with_system(const std::string& url) override;
   void terminate(int code) override;
 
  private:

@@ -5,9 +5,12 @@
 
 #include "src/app/app_state.h"
 #include "src/app/lifecycle.h"
+#include "src/window/navigation.h"
+#include "src/window/new_window.h"
 #include "src/window/origin_script.h"
 #include "src/window/page_load.h"
 #include "src/window/permissions.h"
+#include "src/window/title_changed.h"
 
 namespace korvana {
 
@@ -35,14 +38,19 @@ platform::WindowBuilder build_workspace_window(const platform::AppHandle& app, s
   if (origin) {
     builder.initialization_script(shim_script_for(*origin));
   }
-  // Navigation, new-window and title handlers stay empty until their rules are built.
-  builder
+  builder.on_navigation([app](const std::string& target) { return on_navigation(app, target); })
+      .on_new_window([app](const std::string& target, const platform::NewWindowFeatures& features) {
+        return on_new_window(app, target, features);
+      })
       .on_page_load([app, is_main](platform::Window /*window*/, const platform::PageLoad& load) {
         on_page_load(app, is_main, load);
       })
       .on_permission_request([app, is_main](platform::Window /*window*/,
                                             platform::PermissionKind kind) {
         return on_permission_request(app, is_main, kind);
+      })
+      .on_document_title_changed([app](platform::Window window, const std::string& title) {
+        on_title_changed(app, window, title);
       });
   return builder;
 }

@@ -100,9 +100,10 @@ TEST(WorkspaceWindowTest, BuilderSetsTitleSizesUrlAndTheHandlersOfThisWindow) {
   const auto& handlers = builder.handlers();
   EXPECT_TRUE(handlers.on_page_load);
   EXPECT_TRUE(handlers.on_permission_request);
-  EXPECT_FALSE(handlers.on_navigation);
-  EXPECT_FALSE(handlers.on_new_window);
-  EXPECT_FALSE(handlers.on_document_title_changed);
+  EXPECT_TRUE(handlers.on_navigation);
+  EXPECT_TRUE(handlers.on_new_window);
+  EXPECT_TRUE(handlers.on_document_title_changed);
+  EXPECT_FALSE(options.opener.has_value());
 }
 
 TEST(WorkspaceWindowTest, ShimIsInjectedOnlyWhileAWorkspaceIsActive) {
