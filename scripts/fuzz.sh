@@ -24,9 +24,10 @@ run_target() {
   local name=$1 runs=$2 corpus=$3
   shift 3
   mkdir -p "$corpus"
-  # New inputs go to the first folder; the seeds stay as they are.
-  build-fuzz/fuzz/"${name}_fuzzer" "$corpus" "fuzz/$name/seeds" -runs="$runs" \
-    -artifact_prefix=build-fuzz/ -print_final_stats=1 "$@"
+  # New inputs go to the first folder; the seeds stay as they are. Parallel jobs write their
+  # logs into the working folder, so the run happens inside build-fuzz/.
+  (cd build-fuzz && ./fuzz/"${name}_fuzzer" "$corpus" "../fuzz/$name/seeds" -runs="$runs" \
+    -artifact_prefix=./ -print_final_stats=1 "$@")
 }
 
 case "$mode" in
@@ -50,7 +51,7 @@ case "$mode" in
     runs=${3:-10000000}
     jobs=$(nproc)
     # Each of the jobs runs its share; together they cover RUNS inputs.
-    run_target "$name" $((runs / jobs)) "build-fuzz/corpus/$name" -jobs="$jobs" -workers="$jobs"
+    run_target "$name" $((runs / jobs)) "$PWD/build-fuzz/corpus/$name" -jobs="$jobs" -workers="$jobs"
     ;;
   *)
     echo "usage: bash scripts/fuzz.sh [smoke | campaign NAME [RUNS]]" >&2
