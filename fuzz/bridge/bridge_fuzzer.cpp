@@ -16,6 +16,7 @@
 #include "platform/acl/access_control.h"
 #include "platform/app/asset.h"
 #include "platform/ipc/page_call.h"
+#include "platform/url/url.h"
 
 namespace {
 
@@ -44,12 +45,19 @@ std::string_view take_field(std::string_view& rest) {
   return field;
 }
 
+// The reported Origin is read as a URL, as the check reads it (so surrounding C0 controls and
+// spaces do not matter).
 bool may_reach(const std::string& command, const platform::ipc::BridgeRequest& request) {
+  const auto origin = platform::url::Url::parse(request.origin);
+  if (!origin) {
+    return false;
+  }
   if (command == "notify") {
-    return request.origin == kWorkspaceOrigin;
+    return origin->origin() == kWorkspaceOrigin;
   }
   return (command == "get_launch" || command == "set_workspace") &&
-         request.origin == platform::kAssetOrigin && request.window_label == "main";
+         origin->scheme() == platform::kAssetScheme && origin->host() == platform::kAssetHost &&
+         request.window_label == "main";
 }
 
 }  // namespace
