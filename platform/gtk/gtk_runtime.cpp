@@ -21,6 +21,7 @@
 #include "platform/gtk/web_view_policy.h"
 #include "platform/ipc/webkit/webkit_bridge.h"
 #include "platform/opener/default_handler.h"
+#include "platform/toast/libnotify/desktop_notifier.h"
 #include "platform/webkit/owned.h"
 
 namespace platform::gtk {
@@ -286,6 +287,8 @@ class GtkRuntime final : public Runtime {
     return with_window(label, [](NativeWindow& w) { gtk_window_close(w.window.get()); });
   }
 
+  Result<void> show_toast(toast::Toast toast) override { return notifier_.show(std::move(toast)); }
+
   void release_windows() override {
     for (auto& [label, native] : windows_) {
       disconnect(*native);
@@ -322,6 +325,7 @@ class GtkRuntime final : public Runtime {
   glib::GMainLoopPtr loop_;
   std::optional<int> stop_code_;
   std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
+  toast::libnotify::DesktopNotifier notifier_;
   // The new-window request being answered: the asking window, and the view built for it.
   struct PopupRequest {
     std::string opener;

@@ -4,6 +4,7 @@ workspace, the restart into it, the offline screen and a hidden start."""
 from __future__ import annotations
 
 import os
+import re
 import subprocess
 import tempfile
 import unittest
@@ -12,6 +13,8 @@ from pathlib import Path
 from korvana_e2e import FakeWorkspaceServer, HarnessError, Session, program_path, wait_until
 
 PRODUCT_NAME = "Korvana Workspace"
+# On the workspace the window shows the product name until the page's title replaces it.
+WORKSPACE_WINDOW_TITLE = re.compile(r"^(Korvana Workspace|Workspace)$")
 PROGRAM_NAME = "korvana-workspace"
 IDENTIFIER = "com.korvana.workspace"
 WORKSPACE_INFO_PATH = "/api/workspace-info"
@@ -108,7 +111,8 @@ class FirstStartTest(unittest.TestCase):
             self.assertNotEqual(restarted[0], first.pid)
             self.assertEqual(command_line(restarted[0])[1:], [PLAIN_ARGUMENT])
             self.wait_workspace_page(session, server)
-            session.wait_window(title=PRODUCT_NAME, pid=restarted[0], timeout=WINDOW_TIMEOUT)
+            session.wait_window(title=WORKSPACE_WINDOW_TITLE, pid=restarted[0],
+                                timeout=WINDOW_TIMEOUT)
             self.assertEqual(self.settings_file(session).read_text(), settings_text(server.origin))
 
     def test_offline_screen_then_retry_opens_the_workspace(self) -> None:
@@ -137,8 +141,8 @@ class FirstStartTest(unittest.TestCase):
         with Session() as session, FakeWorkspaceServer() as server:
             self.save_workspace(session, server.origin)
             proc = session.start([program_path(), MINIMIZED])
-            wid = session.wait_window(title=PRODUCT_NAME, pid=proc.pid, timeout=WINDOW_TIMEOUT,
-                                      visible=False)
+            wid = session.wait_window(title=WORKSPACE_WINDOW_TITLE, pid=proc.pid,
+                                      timeout=WINDOW_TIMEOUT, visible=False)
             self.wait_workspace_page(session, server)
             self.assertFalse(session.is_mapped(wid))
             self.assertIsNone(proc.poll(), session.stderr(proc))
