@@ -8,7 +8,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libnotify-dev libdbusmenu-glib-dev
   libicu-dev nlohmann-json3-dev libbrotli-dev brotli zlib1g-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-16 libclang-rt-16-dev
   xvfb xauth xdotool x11-utils imagemagick dbus dbus-x11 python3 python3-dbus python3-gi
   gir1.2-glib-2.0 gir1.2-gtk-3.0 gir1.2-webkit2-4.1 fonts-dejavu-core
   chromium

@@ -9,5 +9,6 @@ for lock in tests/*/package-lock.json; do
   (cd "$(dirname "$lock")" && npm ci --silent --no-audit --no-fund)
 done
 bash scripts/build.sh -DKORVANA_TESTS=ON -DKORVANA_BENCHMARKS=ON
-cd build
-ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+(cd build && ctest --output-on-failure --parallel "$(nproc)" --timeout 600)
+# The fuzz targets of every reader of outside input, a short run over their seeds.
+bash scripts/fuzz.sh smoke

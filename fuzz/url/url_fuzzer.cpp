@@ -1,10 +1,5 @@
-// libFuzzer target for the URL parser (clang >= 16 only; not run by ctest).
-//
-// Build and run from the project root (Debian: apt-get install clang-16 libclang-rt-16-dev):
-//   cmake -S fuzz/url -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-16
-//   cmake --build build-fuzz
-//   mkdir -p build-fuzz/corpus && build-fuzz/url_fuzzer build-fuzz/corpus -max_total_time=300 -max_len=256
-// It aborts on a crash, on a sanitizer report, or when a serialisation does not read back as itself.
+// The URL parser and its setters: aborts on a crash, a sanitizer report, or a serialisation that
+// does not read back as itself.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -17,13 +17,15 @@ using WriteSome = std::function<ssize_t(int fd, const char* data, std::size_t si
 
 [[nodiscard]] WriteSome system_write();
 
-// The whole content of a regular file, or why it could not be read.
+// The whole content of a regular file of at most `max_size` bytes, or why it could not be read.
+// A larger file is refused before any of it is read.
 [[nodiscard]] std::expected<std::string, std::string> read_whole_file(
-    const std::filesystem::path& path);
+    const std::filesystem::path& path, std::size_t max_size);
 
 // Replaces `path` with exactly `bytes`: they go to a new file in the same folder (mode 0600,
-// close-on-exec), which is flushed to disk and then renamed over `path`. On any failure `path`
-// keeps its previous content and the new file is removed.
+// close-on-exec), which is flushed to disk and then renamed over `path`. When `path` is a symbolic
+// link, the file it leads to is replaced and the link stays. On any failure the file keeps its
+// previous content and the new file is removed.
 [[nodiscard]] std::expected<void, std::string> replace_file(const std::filesystem::path& path,
                                                             std::string_view bytes,
                                                             const WriteSome& write = system_write());

@@ -21,7 +21,7 @@ Settings load_settings(const std::optional<std::filesystem::path>& config_folder
   if (!path) {
     return Settings{};
   }
-  const auto bytes = read_whole_file(*path);
+  const auto bytes = read_whole_file(*path, kMaxSettingsFileSize);
   if (!bytes) {
     return Settings{};
   }

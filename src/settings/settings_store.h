@@ -3,6 +3,7 @@
 // the previous file in place and says why; the caller decides whether anyone needs to know.
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -14,6 +15,10 @@
 namespace korvana {
 
 inline constexpr std::string_view kSettingsFileName = "settings.json";
+
+// A larger file is treated as unreadable: the real file is a few hundred bytes, and reading a huge
+// one would hold up the start or exhaust memory.
+inline constexpr std::size_t kMaxSettingsFileSize = std::size_t{1} << 20;
 
 // The settings file inside `config_folder`; none when the folder is unknown or not absolute.
 [[nodiscard]] std::optional<std::filesystem::path> settings_path(

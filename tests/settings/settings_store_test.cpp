@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,7 @@ class SettingsStore : public testing::Test {
   [[nodiscard]] fs::path file() const { return folder_ / "settings.json"; }
 
   [[nodiscard]] std::string file_bytes() const {
-    const auto bytes = read_whole_file(file());
+    const auto bytes = read_whole_file(file(), 2 * kMaxSettingsFileSize);
     return bytes.value_or("<unreadable>");
   }
 
@@ -107,6 +108,19 @@ TEST_F(SettingsStore, UnreadableTextGivesDefaultsAndIsLeftUntouched) {
   EXPECT_EQ(file_bytes(), torn);
 }
 
+TEST_F(SettingsStore, AFileOverOneMebibyteIsUnreadableAndLeftUntouched) {
+  // Valid settings padded with trailing white space, which the reader accepts at any length.
+  const std::string text = format_settings_text(kSaved);
+  const std::string at_limit = text + std::string(kMaxSettingsFileSize - text.size(), ' ');
+  write_file(at_limit);
+  EXPECT_EQ(load_settings(folder_), kSaved);
+
+  const std::string over_limit = at_limit + ' ';
+  write_file(over_limit);
+  EXPECT_EQ(load_settings(folder_), Settings{});
+  EXPECT_EQ(file_bytes(), over_limit);
+}
+
 TEST_F(SettingsStore, SomethingOtherThanAFileGivesDefaults) {
   fs::create_directories(folder_);
   ASSERT_EQ(::mkfifo(file().c_str(), S_IRUSR | S_IWUSR), 0);  // would block a plain read
@@ -114,6 +128,41 @@ TEST_F(SettingsStore, SomethingOtherThanAFileGivesDefaults) {
   fs::remove(file());
   fs::create_directories(file());
   EXPECT_EQ(load_settings(folder_), Settings{});
+}
+
+TEST_F(SettingsStore, SavingThroughALinkReplacesTheLinkedFileAndKeepsTheLink) {
+  struct Case {
+    const char* name;
+    fs::path link_target;  // as written into the link; relative ones start from `folder_`
+    fs::path real_file;    // under `root_`
+  };
+  const Case cases[] = {
+      {"absolute", "", "elsewhere/real.json"},
+      {"relative", "../../elsewhere/real.json", "elsewhere/real.json"},
+      {"link to a link", "second-link.json", "elsewhere/real.json"},
+      {"target not yet created", "../../elsewhere/new.json", "elsewhere/new.json"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root_);
+    fs::create_directories(folder_);
+    fs::create_directories(root_ / "elsewhere");
+    const fs::path real = root_ / c.real_file;
+    if (c.real_file.filename() == "real.json") {
+      std::ofstream(real, std::ios::binary) << format_settings_text(kSaved);
+    }
+    if (c.link_target == "second-link.json") {
+      fs::create_symlink(real, folder_ / c.link_target);
+    }
+    fs::create_symlink(c.link_target.empty() ? real : c.link_target, file());
+
+    ASSERT_TRUE(save_settings(folder_, kNewer));
+    EXPECT_TRUE(fs::is_symlink(file()));
+    EXPECT_EQ(read_whole_file(real, kMaxSettingsFileSize), format_settings_text(kNewer));
+    EXPECT_EQ(load_settings(folder_), kNewer);
+    EXPECT_EQ(std::distance(fs::directory_iterator(real.parent_path()), fs::directory_iterator{}),
+              1);
+  }
 }
 
 TEST_F(SettingsStore, AFailedWriteLeavesThePreviousFileWhole) {
@@ -141,7 +190,7 @@ TEST_F(SettingsStore, ShortWritesAreCompleted) {
   };
   const fs::path path = root_ / "settings.json";
   ASSERT_TRUE(replace_file(path, text, one_byte_at_a_time));
-  EXPECT_EQ(read_whole_file(path), text);
+  EXPECT_EQ(read_whole_file(path, kMaxSettingsFileSize), text);
 }
 
 TEST_F(SettingsStore, AFailedRenameRemovesTheNewFile) {
