@@ -15,6 +15,7 @@
 #include "platform/app/window_event.h"
 #include "platform/ipc/page_call.h"
 #include "platform/paths/known_folders.h"
+#include "platform/toast/toast.h"
 
 namespace platform {
 
@@ -76,6 +77,9 @@ class Runtime {
   [[nodiscard]] virtual Result<bool> is_visible(std::string_view label) = 0;
   // Closes as the close button does: the host sees CloseRequested first.
   [[nodiscard]] virtual Result<void> close(std::string_view label) = 0;
+
+  // A desktop notification; its click handler is called on the UI thread.
+  [[nodiscard]] virtual Result<void> show_toast(toast::Toast toast) = 0;
 
   // Clean-up at exit: hide every window, then release windows and web views. The host sees no
   // events for windows released here.

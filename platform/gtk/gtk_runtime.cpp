@@ -17,6 +17,7 @@
 #include "platform/gtk/permission_kinds.h"
 #include "platform/gtk/process_info.h"
 #include "platform/ipc/webkit/webkit_bridge.h"
+#include "platform/toast/libnotify/desktop_notifier.h"
 #include "platform/webkit/owned.h"
 
 namespace platform::gtk {
@@ -260,6 +261,8 @@ class GtkRuntime final : public Runtime {
     return with_window(label, [](NativeWindow& w) { gtk_window_close(w.window.get()); });
   }
 
+  Result<void> show_toast(toast::Toast toast) override { return notifier_.show(std::move(toast)); }
+
   void release_windows() override {
     for (auto& [label, native] : windows_) {
       disconnect(*native);
@@ -290,6 +293,7 @@ class GtkRuntime final : public Runtime {
   glib::GMainLoopPtr loop_;
   std::optional<int> stop_code_;
   std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
+  toast::libnotify::DesktopNotifier notifier_;
 
   static std::string missing(std::string_view label) {
     return "no window labelled '" + std::string(label) + "'";

@@ -197,6 +197,14 @@ Result<void> TestRuntime::close(std::string_view label) {
   return {};
 }
 
+Result<void> TestRuntime::show_toast(toast::Toast toast) {
+  if (control_->toast_error) {
+    return std::unexpected(*control_->toast_error);
+  }
+  control_->toasts.push_back(std::move(toast));
+  return {};
+}
+
 void TestRuntime::release_windows() {
   control_->windows.clear();
   control_->windows_released = true;

@@ -50,6 +50,10 @@ class TestControl {
   std::vector<SpawnRecord> spawned;
   std::optional<int> terminated_with;
   bool windows_released = false;
+  // Desktop notifications shown, in order; a test clicks one through its on_click. While
+  // `toast_error` is set, showing fails with it.
+  std::vector<toast::Toast> toasts;
+  std::optional<std::string> toast_error;
   // A trace of lifecycle points, for order checks ("loop-ready", "release-windows", ...).
   std::vector<std::string> trace;
 
@@ -102,6 +106,7 @@ class TestRuntime final : public Runtime {
   [[nodiscard]] Result<std::string> url(std::string_view label) override;
   [[nodiscard]] Result<bool> is_visible(std::string_view label) override;
   [[nodiscard]] Result<void> close(std::string_view label) override;
+  [[nodiscard]] Result<void> show_toast(toast::Toast toast) override;
   void release_windows() override;
   [[nodiscard]] Result<void> spawn(const std::filesystem::path& program,
                                    const std::vector<std::string>& args) override;

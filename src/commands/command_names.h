@@ -7,5 +7,6 @@ namespace korvana {
 
 inline constexpr std::string_view kGetLaunchCommand = "get_launch";
 inline constexpr std::string_view kSetWorkspaceCommand = "set_workspace";
+inline constexpr std::string_view kNotifyCommand = "notify";
 
 }  // namespace korvana

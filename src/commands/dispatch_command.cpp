@@ -3,6 +3,7 @@
 #include "src/commands/command_names.h"
 #include "src/commands/get_launch.h"
 #include "src/commands/launch_json.h"
+#include "src/commands/notify.h"
 #include "src/commands/set_workspace.h"
 
 namespace korvana {
@@ -18,6 +19,14 @@ bool dispatch_command(platform::AppHandle app, platform::Invoke& invoke) {
       invoke.responder.resolve(*answer);
     } else {
       invoke.responder.reject(answer.error());
+    }
+    return true;
+  }
+  if (invoke.command == kNotifyCommand) {
+    if (auto shown = notify(app, invoke); shown) {
+      invoke.responder.resolve(nullptr);
+    } else {
+      invoke.responder.reject(shown.error());
     }
     return true;
   }

@@ -6,8 +6,8 @@
 
 namespace korvana {
 
-// Runs "get_launch" or "set_workspace", which answer the call, and reports it handled. Any
-// other name is left unanswered and reported not handled.
+// Runs "get_launch", "set_workspace" or "notify", which answer the call, and reports it
+// handled. Any other name is left unanswered and reported not handled.
 [[nodiscard]] bool dispatch_command(platform::AppHandle app, platform::Invoke& invoke);
 
 }  // namespace korvana

@@ -93,7 +93,8 @@ function closeServer(server, sockets) {
   return new Promise((resolve) => server.close(() => resolve()));
 }
 
-async function serve(handler) {
+// An http server on 127.0.0.1 (ephemeral port) answering with `handler`: { origin, host, close }.
+export async function serve(handler) {
   const sockets = new Set();
   const server = createServer(handler);
   server.on('connection', (socket) => {

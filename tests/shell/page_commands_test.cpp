@@ -51,7 +51,7 @@ TEST(LaunchJsonTest, IsCompactWithEveryKeyInOrderAndNullForAbsentValues) {
 
 TEST(DispatchCommandTest, LeavesOtherNamesUnhandledAndUnanswered) {
   ShellApp shell;
-  for (const char* name : {"notify", "get_launch ", "GET_LAUNCH", "set_workspac", "", "quit"}) {
+  for (const char* name : {"notify ", "get_launch ", "GET_LAUNCH", "set_workspac", "", "quit"}) {
     EXPECT_FALSE(shell.call(name, json::object()).has_value()) << name;
   }
 }

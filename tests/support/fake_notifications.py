@@ -1,0 +1,176 @@
+"""A fake desktop notification server (org.freedesktop.Notifications) for the private session bus.
+
+Run as a program it serves the freedesktop.org Desktop Notifications interface on the session
+bus of its environment and writes one JSON line to stdout per event:
+    {"event": "ready"}                      the name is owned
+    {"event": "notify", "id", "app_name", "replaces_id", "app_icon", "summary", "body",
+     "actions", "hints", "expire_timeout", "time"}   time: time.time() when the call arrived
+It never closes a notification by itself. A test drives it through a second interface on the
+same object, org.korvana.test.FakeNotifications: InvokeAction(u id, s key) and Close(u id,
+u reason) emit the standard signals. With --plain it does not advertise "body-markup".
+
+In a test: FakeNotificationServer(session) starts it as a program of the session:
+    server.start()                      waits until the name is owned
+    server.notifications()              the Notify calls so far, as dicts (see above)
+    server.wait_notifications(count, timeout)
+    server.invoke_action(id, key="default"), server.close(id, reason=2)
+"""
+
+from __future__ import annotations
+
+import argparse
+import json
+import sys
+import time
+from pathlib import Path
+from typing import Any
+
+BUS_NAME = "org.freedesktop.Notifications"
+OBJECT_PATH = "/org/freedesktop/Notifications"
+INTERFACE = "org.freedesktop.Notifications"
+CONTROL_INTERFACE = "org.korvana.test.FakeNotifications"
+CLOSED_DISMISSED = 2
+START_TIMEOUT = 30.0
+DEFAULT_TIMEOUT = 30.0
+
+
+def _emit(record: dict[str, Any]) -> None:
+    print(json.dumps(record, default=str), flush=True)
+
+
+def serve(markup: bool) -> None:
+    import dbus
+    import dbus.service
+    from dbus.mainloop.glib import DBusGMainLoop
+    from gi.repository import GLib
+
+    DBusGMainLoop(set_as_default=True)
+    bus = dbus.SessionBus()
+
+    class Server(dbus.service.Object):
+        def __init__(self) -> None:
+            super().__init__(bus, OBJECT_PATH)
+            self._last_id = 0
+
+        @dbus.service.method(INTERFACE, in_signature="", out_signature="as")
+        def GetCapabilities(self):  # noqa: N802 - D-Bus names
+            caps = ["actions", "body"]
+            if markup:
+                caps.append("body-markup")
+            return caps
+
+        @dbus.service.method(INTERFACE, in_signature="susssasa{sv}i", out_signature="u")
+        def Notify(self, app_name, replaces_id, app_icon, summary, body, actions, hints,  # noqa: N802
+                   expire_timeout):
+            arrived = time.time()
+            if replaces_id:
+                notification_id = int(replaces_id)
+            else:
+                self._last_id += 1
+                notification_id = self._last_id
+            _emit({"event": "notify", "id": notification_id, "app_name": str(app_name),
+                   "replaces_id": int(replaces_id), "app_icon": str(app_icon),
+                   "summary": str(summary), "body": str(body),
+                   "actions": [str(a) for a in actions],
+                   "hints": {str(k): str(v) for k, v in hints.items()},
+                   "expire_timeout": int(expire_timeout), "time": arrived})
+            return dbus.UInt32(notification_id)
+
+        @dbus.service.method(INTERFACE, in_signature="u", out_signature="")
+        def CloseNotification(self, notification_id):  # noqa: N802
+            self.NotificationClosed(notification_id, dbus.UInt32(3))
+
+        @dbus.service.method(INTERFACE, in_signature="", out_signature="ssss")
+        def GetServerInformation(self):  # noqa: N802
+            return ("korvana-fake-notifications", "korvana", "1.0", "1.2")
+
+        @dbus.service.signal(INTERFACE, signature="uu")
+        def NotificationClosed(self, notification_id, reason):  # noqa: N802
+            pass
+
+        @dbus.service.signal(INTERFACE, signature="us")
+        def ActionInvoked(self, notification_id, action_key):  # noqa: N802
+            pass
+
+        @dbus.service.method(CONTROL_INTERFACE, in_signature="us", out_signature="")
+        def InvokeAction(self, notification_id, action_key):  # noqa: N802
+            self.ActionInvoked(notification_id, action_key)
+
+        @dbus.service.method(CONTROL_INTERFACE, in_signature="uu", out_signature="")
+        def Close(self, notification_id, reason):  # noqa: N802
+            self.NotificationClosed(notification_id, reason)
+
+    server = Server()
+    name = dbus.service.BusName(BUS_NAME, bus, do_not_queue=True)
+    _emit({"event": "ready"})
+    try:
+        GLib.MainLoop().run()
+    finally:
+        del name, server
+
+
+class FakeNotificationServer:
+    """The fake server as a program of a korvana_e2e Session; see the module docstring."""
+
+    def __init__(self, session: Any, markup: bool = True) -> None:
+        self._session = session
+        self._markup = markup
+        self._proc = None
+        self._bus = None
+
+    def start(self) -> "FakeNotificationServer":
+        from korvana_e2e import wait_until
+
+        argv = [sys.executable, str(Path(__file__).resolve())]
+        if not self._markup:
+            argv.append("--plain")
+        self._proc = self._session.start(argv)
+        wait_until(lambda: any(r["event"] == "ready" for r in self._records())
+                   or self._proc.poll() is not None, START_TIMEOUT,
+                   "the fake notification server did not start")
+        if self._proc.poll() is not None:
+            raise AssertionError("the fake notification server ended:\n"
+                                 + self._session.stderr(self._proc))
+        return self
+
+    def _records(self) -> list[dict[str, Any]]:
+        text = self._session.stdout(self._proc)
+        return [json.loads(line) for line in text.splitlines() if line.strip()]
+
+    def notifications(self) -> list[dict[str, Any]]:
+        return [r for r in self._records() if r["event"] == "notify"]
+
+    def wait_notifications(self, count: int, timeout: float = DEFAULT_TIMEOUT) -> list[dict[str, Any]]:
+        from korvana_e2e import wait_until
+
+        def enough() -> list[dict[str, Any]] | None:
+            found = self.notifications()
+            return found if len(found) >= count else None
+
+        return wait_until(enough, timeout,
+                          lambda: f"{count} notification(s) expected, "
+                                  f"got {self.notifications()}\n{self._session.describe_programs()}")
+
+    def _control(self):
+        import dbus
+
+        if self._bus is None:
+            self._bus = dbus.bus.BusConnection(self._session.bus_address)
+        return dbus.Interface(self._bus.get_object(BUS_NAME, OBJECT_PATH), CONTROL_INTERFACE)
+
+    def invoke_action(self, notification_id: int, key: str = "default") -> None:
+        self._control().InvokeAction(notification_id, key)
+
+    def close(self, notification_id: int, reason: int = CLOSED_DISMISSED) -> None:
+        self._control().Close(notification_id, reason)
+
+
+def main() -> None:
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--plain", action="store_true", help='do not advertise "body-markup"')
+    args = parser.parse_args()
+    serve(markup=not args.plain)
+
+
+if __name__ == "__main__":
+    main()
