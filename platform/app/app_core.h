@@ -39,9 +39,15 @@ class AppCore final : public RuntimeHost {
   [[nodiscard]] bool has_window(std::string_view label) const;
   [[nodiscard]] std::vector<std::string> window_labels() const;
 
+  [[nodiscard]] Result<tray::TrayIcon> build_tray_icon(tray::TrayIconOptions options,
+                                                       tray::TrayIconHandlers handlers);
+  [[nodiscard]] bool has_tray_icon(std::string_view id) const;
+  [[nodiscard]] static std::string missing_tray_icon(std::string_view id);
+
   [[nodiscard]] Runtime& runtime() { return *parts_.runtime; }
   [[nodiscard]] const Context& context() const { return parts_.context; }
   [[nodiscard]] const StateStore& states() const { return parts_.states; }
+  [[nodiscard]] StateStore& states() { return parts_.states; }
   [[nodiscard]] AppHandle handle() { return AppHandle(this); }
 
   // RuntimeHost
@@ -55,6 +61,8 @@ class AppCore final : public RuntimeHost {
   PermissionAnswer on_permission_request(std::string_view label, PermissionKind kind) override;
   AssetResponse on_asset_request(std::string_view path) override;
   void on_page_call(ipc::BridgeRequest request, ipc::Reply reply) override;
+  void on_tray_menu_event(std::string_view tray_id, const std::string& item_id) override;
+  void on_tray_icon_event(std::string_view tray_id, const tray::IconEvent& event) override;
 
  private:
   enum class Phase { Built, Running, Exiting };
@@ -69,6 +77,8 @@ class AppCore final : public RuntimeHost {
   bool finished_ = false;
   // Open windows in creation order, with the handlers of their web views.
   std::vector<std::pair<std::string, WindowHandlers>> windows_;
+  // Tray icons by id, with their handlers.
+  std::map<std::string, tray::TrayIconHandlers, std::less<>> tray_icons_;
 
   [[nodiscard]] const WindowHandlers* handlers_of(std::string_view label) const;
   void emit(const RunEvent& event);

@@ -27,6 +27,13 @@ std::vector<Window> AppHandle::windows() const {
   return windows;
 }
 
+std::optional<tray::TrayIcon> AppHandle::tray_by_id(const std::string& id) const {
+  if (!core_->has_tray_icon(id)) {
+    return std::nullopt;
+  }
+  return tray::TrayIcon(core_, id);
+}
+
 Result<std::filesystem::path> AppHandle::config_dir() const {
   auto folders = core_->runtime().known_folders();
   if (!folders) {
@@ -50,5 +57,7 @@ Result<void> AppHandle::add_runtime_capability(const acl::RuntimeCapability& cap
 }
 
 const StateStore& AppHandle::states() const { return core_->states(); }
+
+StateStore& AppHandle::mutable_states() const { return core_->states(); }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/acl/capability.h"
@@ -15,6 +16,7 @@
 #include "platform/app/window.h"
 #include "platform/app/window_builder.h"
 #include "platform/app/window_event.h"
+#include "platform/tray/tray_icon.h"
 
 namespace platform {
 
@@ -43,6 +45,12 @@ class AppHandle {
     }
     return *value;
   }
+  // Registers a managed value; facilities keep their state here while the shell is built.
+  // A second value of a type is fatal.
+  template <class T, class... Args>
+  void manage(Args&&... args) const {
+    mutable_states().manage<T>(std::forward<Args>(args)...);
+  }
 
   // Builds a window with its web view; it starts loading its URL at once.
   [[nodiscard]] Result<Window> build_window(const WindowBuilder& builder) const;
@@ -60,7 +68,8 @@ class AppHandle {
   // tables that every later page call is checked against.
   [[nodiscard]] Result<void> add_runtime_capability(const acl::RuntimeCapability& capability) const;
 
-  // Room for the tray facility: tray_by_id.
+  // The tray icon with this id; none when there is no such icon.
+  [[nodiscard]] std::optional<tray::TrayIcon> tray_by_id(const std::string& id) const;
 
   [[nodiscard]] detail::AppCore* core() const { return core_; }
 
@@ -68,6 +77,7 @@ class AppHandle {
   detail::AppCore* core_;
 
   [[nodiscard]] const StateStore& states() const;
+  [[nodiscard]] StateStore& mutable_states() const;
 };
 
 using SetupHook = std::function<Result<void>(AppHandle app)>;

@@ -1,5 +1,4 @@
-// The handlers run_app installs. Window events and second starts do nothing until their
-// behaviour is built.
+// The handlers run_app installs. Second starts do nothing until their behaviour is built.
 #pragma once
 
 #include <string>
@@ -14,6 +13,7 @@
 
 namespace korvana {
 
+// Closing "main" while close-to-tray is on hides it instead.
 void on_window_event(platform::Window window, platform::WindowEvent& event);
 void on_second_instance(platform::AppHandle app, const std::vector<std::string>& args,
                         const std::string& cwd);
