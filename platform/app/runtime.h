@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,7 +17,7 @@
 #include "platform/ipc/page_call.h"
 #include "platform/paths/known_folders.h"
 #include "platform/toast/toast.h"
-#include "platform/tray/tray.h"
+#include "platform/tray/tray_types.h"
 
 namespace platform {
 
@@ -44,6 +45,8 @@ class RuntimeHost {
   virtual void on_tray_menu_event(std::string_view tray_id, const std::string& item_id) = 0;
   virtual void on_tray_icon_event(std::string_view tray_id, const tray::IconEvent& event) = 0;
 };
+
+using WatchId = unsigned;
 
 // Settings the shell gives the runtime before any window exists.
 struct RuntimeConfig {
@@ -116,6 +119,13 @@ class Runtime {
   [[nodiscard]] virtual Result<void> open_with_system(const std::string& url) = 0;
   // Ends the process with `code`. Only the test runtime returns.
   virtual void terminate(int code) = 0;
+
+  // Calls `on_input` on the UI thread whenever `fd` has input or was hung up, from the event
+  // loop's first turn on (it may be set up before initialize). The watch ends when `on_input`
+  // returns false or on unwatch, never by itself; the descriptor stays the caller's.
+  [[nodiscard]] virtual Result<WatchId> watch_input(int fd, std::function<bool()> on_input);
+  // Ends a watch that is still running.
+  virtual void unwatch(WatchId id);
 };
 
 }  // namespace platform

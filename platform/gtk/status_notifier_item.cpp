@@ -7,6 +7,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <variant>
 #include <utility>
 #include <vector>
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "platform/app/result.h"
-#include "platform/tray/tray.h"
+#include "platform/tray/tray_types.h"
 
 namespace platform::gtk {
 

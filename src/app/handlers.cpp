@@ -8,7 +8,4 @@ void on_window_event(platform::Window window, platform::WindowEvent& event) {
   close_main_to_tray(window.app(), window, event);
 }
 
-void on_second_instance(platform::AppHandle /*app*/, const std::vector<std::string>& /*args*/,
-                        const std::string& /*cwd*/) {}
-
 }  // namespace korvana

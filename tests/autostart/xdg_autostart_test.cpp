@@ -207,7 +207,7 @@ TEST(AutostartFoldersTest, MachineScopeIsTheFirstAbsoluteConfigDir) {
 TEST(AutostartFacilityTest, FixesTheEntryFromThePackageNameAndTheRunningExecutable) {
   auto control = std::make_shared<platform::testing::TestControl>();
   control->executable_path = kProgram;
-  control->folders = {"/h/.config", "/h/.local/share", "/h/.cache", "/x/xdg"};
+  control->folders = {"/h/.config", "/h/.local/share", "/h/.cache", "/h/runtime", "/x/xdg"};
   platform::Context context;
   context.package_info.name = "Korvana Workspace";
   platform::AppBuilder builder;

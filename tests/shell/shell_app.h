@@ -1,6 +1,7 @@
 // A shell on the in-memory runtime with its own temporary home, built as run_app builds it
-// (managed state, access tables, setup hook, dispatcher, window-event handler), with the autostart facility alone of
-// the facilities; its machine folder is in that home too.
+// (managed state, access tables, setup hook, dispatcher, window-event handler) with the
+// deep-link facility, which the setup hook reads, and the autostart facility, which the tray reads
+// (its machine folder is in that home too), but without the other facilities.
 #pragma once
 
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "manifest/app_context.h"
 #include "manifest/capabilities.h"
 #include "manifest/permissions.h"
 #include "platform/ipc/page_call.h"
@@ -23,6 +25,7 @@
 #include "platform/app/app_core.h"
 #include "platform/app/asset.h"
 #include "platform/autostart/autostart.h"
+#include "platform/deep_link/deep_link.h"
 #include "platform/testing/test_runtime.h"
 #include "platform/url/url.h"
 #include "src/app/app_state.h"
@@ -56,6 +59,7 @@ inline platform::Context program_context() {
   auto table = korvana::static_access_table();
   EXPECT_TRUE(table.has_value());
   context.access_table = table.value_or(platform::acl::AccessTable{});
+  context.plugins.emplace(platform::deep_link::kFacilityName, korvana::deep_link_configuration());
   add_tray_needs(context);
   return context;
 }
@@ -92,9 +96,11 @@ class ShellApp {
     }
     home_ = pattern;
     control_->arguments = std::move(arguments);
-    control_->folders = {home_ / "config", home_ / "data", home_ / "cache", home_ / "xdg"};
+    control_->folders = {home_ / "config", home_ / "data", home_ / "cache", home_ / "runtime",
+                         home_ / "xdg"};
 
     platform::AppBuilder builder;
+    builder.add_facility(platform::deep_link::make_facility());
     builder.add_facility(platform::autostart::make_facility({.args = {"--minimized"}}));
     builder.manage<korvana::AppState>();
     // The program's dispatcher, noting each call that the access check let through.
