@@ -15,6 +15,7 @@
 #include "platform/glib/owned.h"
 #include "platform/gtk/callback_guard.h"
 #include "platform/gtk/engine_acceleration.h"
+#include "platform/gtk/fd_watch.h"
 #include "platform/gtk/gl_renderer.h"
 #include "platform/gtk/permission_kinds.h"
 #include "platform/gtk/popup_window.h"
@@ -319,6 +320,11 @@ class GtkRuntime final : public Runtime {
     std::fflush(nullptr);
     std::exit(code);
   }
+
+  Result<WatchId> watch_input(int fd, std::function<bool()> on_input) override {
+    return add_fd_watch(fd, std::move(on_input));
+  }
+  void unwatch(WatchId id) override { remove_fd_watch(id); }
 
  private:
   std::vector<std::string> arguments_;
