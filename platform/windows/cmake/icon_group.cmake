@@ -25,6 +25,7 @@ function(korvana_icon_group_rc output)
     string(APPEND directory ",\n  ${width_height}, 0, 1, 32, ${png_bytes}L, ${image_id}")
     math(EXPR image_id "${image_id} + 1")
   endforeach()
-  file(WRITE "${output}"
+  # Rewritten only when it changes, so that a new configure does not rebuild the resources.
+  file(CONFIGURE OUTPUT "${output}" CONTENT
     "${images}\n${KORVANA_ICON_GROUP_ID} ${rt_group_icon}\nBEGIN\n${directory}\nEND\n")
 endfunction()
