@@ -34,19 +34,8 @@ AppCore::AppCore(AppParts parts)
 }
 
 Result<void> AppCore::build() {
-  auto folders = parts_.runtime->known_folders();
-  if (!folders) {
-    return std::unexpected(folders.error());
-  }
-  const RuntimeConfig config{
-      .identifier = parts_.context.identifier,
-      .website_data_dir = folders->data_home / parts_.context.identifier,
-      .cache_dir = folders->cache_home / parts_.context.identifier,
-      .default_window_icon = parts_.context.default_window_icon,
-  };
-  if (auto ready = parts_.runtime->initialize(config, *this); !ready) {
-    return ready;
-  }
+  // The facilities come first: a second start is handed over and ended by the single-instance
+  // guard here, before the runtime connects to the display or starts the web engine.
   static const nlohmann::json kNoConfig;
   for (const Facility& facility : parts_.facilities) {
     if (!facility.initialize) {
@@ -58,11 +47,27 @@ Result<void> AppCore::build() {
     if (auto done = facility.initialize(handle(), facility_config); !done) {
       return std::unexpected(facility.name + ": " + done.error());
     }
+    if (finished_) {
+      return {};  // the process has ended (only the test runtime gets here)
+    }
   }
-  return {};
+  auto folders = parts_.runtime->known_folders();
+  if (!folders) {
+    return std::unexpected(folders.error());
+  }
+  const RuntimeConfig config{
+      .identifier = parts_.context.identifier,
+      .website_data_dir = folders->data_home / parts_.context.identifier,
+      .cache_dir = folders->cache_home / parts_.context.identifier,
+      .default_window_icon = parts_.context.default_window_icon,
+  };
+  return parts_.runtime->initialize(config, *this);
 }
 
 void AppCore::run(RunCallback callback) {
+  if (finished_) {
+    return;  // ended while it was built
+  }
   callback_ = std::move(callback);
   phase_ = Phase::Running;
   const int code = parts_.runtime->run_loop();
@@ -210,6 +215,23 @@ PermissionAnswer AppCore::on_permission_request(std::string_view label, Permissi
   }
   auto handler = handlers->on_permission_request;
   return handler(Window(this, std::string(label)), kind);
+}
+
+void AppCore::listen_event(std::string name, EventListener listener) {
+  listeners_.emplace_back(std::move(name), std::move(listener));
+}
+
+void AppCore::emit_event(std::string_view name, const std::string& payload) {
+  // Copied first: a listener may register further listeners.
+  std::vector<EventListener> called;
+  for (const auto& [listened, listener] : listeners_) {
+    if (listened == name) {
+      called.push_back(listener);
+    }
+  }
+  for (const EventListener& listener : called) {
+    listener(payload);
+  }
 }
 
 Result<void> AppCore::add_runtime_capability(const acl::RuntimeCapability& capability) {

@@ -42,6 +42,10 @@ class AppCore final : public RuntimeHost {
   [[nodiscard]] Runtime& runtime() { return *parts_.runtime; }
   [[nodiscard]] const Context& context() const { return parts_.context; }
   [[nodiscard]] const StateStore& states() const { return parts_.states; }
+  [[nodiscard]] StateStore& managed_states() { return parts_.states; }
+
+  void listen_event(std::string name, EventListener listener);
+  void emit_event(std::string_view name, const std::string& payload);
   [[nodiscard]] AppHandle handle() { return AppHandle(this); }
 
   // RuntimeHost
@@ -67,6 +71,8 @@ class AppCore final : public RuntimeHost {
   // The clean-up and the end happen once, also when an exit handler asks to exit again.
   bool cleaned_up_ = false;
   bool finished_ = false;
+  // Listeners of app-wide events, in registration order.
+  std::vector<std::pair<std::string, EventListener>> listeners_;
   // Open windows in creation order, with the handlers of their web views.
   std::vector<std::pair<std::string, WindowHandlers>> windows_;
 

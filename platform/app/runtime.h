@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,8 @@ class RuntimeHost {
   // through `reply`, now or later.
   virtual void on_page_call(ipc::BridgeRequest request, ipc::Reply reply) = 0;
 };
+
+using WatchId = unsigned;
 
 // Settings the shell gives the runtime before any window exists.
 struct RuntimeConfig {
@@ -99,6 +102,13 @@ class Runtime {
   [[nodiscard]] virtual Result<void> open_with_system(const std::string& url) = 0;
   // Ends the process with `code`. Only the test runtime returns.
   virtual void terminate(int code) = 0;
+
+  // Calls `on_input` on the UI thread whenever `fd` has input or was hung up, from the event
+  // loop's first turn on (it may be set up before initialize). The watch ends when `on_input`
+  // returns false or on unwatch, never by itself; the descriptor stays the caller's.
+  [[nodiscard]] virtual Result<WatchId> watch_input(int fd, std::function<bool()> on_input);
+  // Ends a watch that is still running.
+  virtual void unwatch(WatchId id);
 };
 
 }  // namespace platform

@@ -14,6 +14,9 @@
 #include "platform/gtk/asset_scheme.h"
 #include "platform/glib/owned.h"
 #include "platform/gtk/callback_guard.h"
+#include "platform/gtk/engine_acceleration.h"
+#include "platform/gtk/fd_watch.h"
+#include "platform/gtk/gl_renderer.h"
 #include "platform/gtk/permission_kinds.h"
 #include "platform/gtk/popup_window.h"
 #include "platform/gtk/process_info.h"
@@ -111,6 +114,7 @@ class GtkRuntime final : public Runtime {
       return std::unexpected(std::string("cannot open the display"));
     }
     host_ = &host;
+    acceleration_ = decide_acceleration();
     auto data_manager = GObjectRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
         "base-data-directory", config.website_data_dir.c_str(), "base-cache-directory",
         config.cache_dir.c_str(), nullptr));
@@ -201,6 +205,7 @@ class GtkRuntime final : public Runtime {
     // Built for the new-window request being answered: the engine loads the requested URL.
     const bool answers_request = opener != nullptr && popup_request_ &&
                                  popup_request_->opener == opener->label && !popup_request_->view;
+    apply_acceleration(native->web_view, acceleration_);
     ipc::webkit::track_top_level_document(native->web_view);
     connect_policy(native->web_view, options.label);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(native->web_view));
@@ -316,11 +321,17 @@ class GtkRuntime final : public Runtime {
     std::exit(code);
   }
 
+  Result<WatchId> watch_input(int fd, std::function<bool()> on_input) override {
+    return add_fd_watch(fd, std::move(on_input));
+  }
+  void unwatch(WatchId id) override { remove_fd_watch(id); }
+
  private:
   std::vector<std::string> arguments_;
   std::optional<std::filesystem::path> executable_path_;
   RuntimeHost* host_ = nullptr;
   GObjectRef<WebKitWebContext> context_;
+  Acceleration acceleration_ = Acceleration::engine_default;
   GObjectRef<GdkPixbuf> icon_;
   glib::GMainLoopPtr loop_;
   std::optional<int> stop_code_;

@@ -25,15 +25,19 @@ Result<KnownFolders> known_folders_from(const EnvLookup& env) {
   const auto config = absolute_from(env, "XDG_CONFIG_HOME");
   const auto data = absolute_from(env, "XDG_DATA_HOME");
   const auto cache = absolute_from(env, "XDG_CACHE_HOME");
+  const auto runtime = absolute_from(env, "XDG_RUNTIME_DIR");
   const auto home = absolute_from(env, "HOME");
   if (!home && !(config && data && cache)) {
     return std::unexpected(std::string("the home folder is unknown"));
   }
-  return KnownFolders{
+  KnownFolders folders{
       .config_home = config ? *config : *home / ".config",
       .data_home = data ? *data : *home / ".local" / "share",
       .cache_home = cache ? *cache : *home / ".cache",
+      .runtime_dir = {},
   };
+  folders.runtime_dir = runtime ? *runtime : folders.cache_home;
+  return folders;
 }
 
 Result<KnownFolders> known_folders_from_environment() {

@@ -15,6 +15,8 @@ struct KnownFolders {
   std::filesystem::path config_home;  // $XDG_CONFIG_HOME, else $HOME/.config
   std::filesystem::path data_home;    // $XDG_DATA_HOME, else $HOME/.local/share
   std::filesystem::path cache_home;   // $XDG_CACHE_HOME, else $HOME/.cache
+  // $XDG_RUNTIME_DIR, else the cache home (as GLib falls back): sockets and lock files.
+  std::filesystem::path runtime_dir;
 };
 
 // Looks up an environment variable; none when unset.

@@ -1,5 +1,8 @@
 #include "platform/testing/test_runtime.h"
 
+#include <poll.h>
+
+#include <algorithm>
 #include <memory>
 
 #include <type_traits>
@@ -78,6 +81,42 @@ std::optional<std::pair<bool, nlohmann::ordered_json>> TestControl::page_call(
     answer->emplace(ok, std::move(value));
   });
   return *answer;
+}
+
+bool TestControl::service_watches(std::chrono::milliseconds wait) {
+  std::vector<pollfd> polled;
+  for (const Watch& watch : watches_) {
+    polled.push_back(pollfd{.fd = watch.fd, .events = POLLIN, .revents = 0});
+  }
+  if (::poll(polled.data(), polled.size(), static_cast<int>(wait.count())) <= 0) {
+    return false;
+  }
+  std::vector<WatchId> ready;
+  for (std::size_t i = 0; i < polled.size(); ++i) {
+    if (polled[i].revents != 0) {
+      ready.push_back(watches_[i].id);
+    }
+  }
+  // A handler may add or end watches, its own included.
+  for (const WatchId id : ready) {
+    const auto found = std::ranges::find(watches_, id, &Watch::id);
+    if (found == watches_.end()) {
+      continue;
+    }
+    auto handler = found->on_input;
+    if (!handler()) {
+      std::erase_if(watches_, [id](const Watch& watch) { return watch.id == id; });
+    }
+  }
+  return !ready.empty();
+}
+
+std::vector<int> TestControl::watched_fds() const {
+  std::vector<int> fds;
+  for (const Watch& watch : watches_) {
+    fds.push_back(watch.fd);
+  }
+  return fds;
 }
 
 namespace {
@@ -251,6 +290,16 @@ Result<void> TestRuntime::open_with_system(const std::string& url) {
   }
   control_->opened_urls.push_back(url);
   return {};
+}
+
+Result<WatchId> TestRuntime::watch_input(int fd, std::function<bool()> on_input) {
+  const WatchId id = control_->next_watch_++;
+  control_->watches_.push_back(TestControl::Watch{id, fd, std::move(on_input)});
+  return id;
+}
+
+void TestRuntime::unwatch(WatchId id) {
+  std::erase_if(control_->watches_, [id](const TestControl::Watch& watch) { return watch.id == id; });
 }
 
 void TestRuntime::terminate(int code) {

@@ -2,6 +2,7 @@
 // the events a real runtime would, without a display.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -35,7 +36,8 @@ class TestControl {
   // Process facts the runtime reports.
   std::vector<std::string> arguments{"/usr/bin/korvana-workspace"};
   std::optional<std::filesystem::path> executable_path{"/usr/bin/korvana-workspace"};
-  KnownFolders folders{"/home/test/.config", "/home/test/.local/share", "/home/test/.cache"};
+  KnownFolders folders{"/home/test/.config", "/home/test/.local/share", "/home/test/.cache",
+                      "/run/user/test"};
   bool fail_spawn = false;
   bool fail_open = false;           // the desktop has no handler
   bool fail_create_window = false;  // the next windows cannot be built
@@ -63,6 +65,12 @@ class TestControl {
 
   [[nodiscard]] bool loop_running() const { return loop_running_; }
 
+  // Descriptors the shell watches (Runtime::watch_input), as the loop would service them: waits
+  // up to `wait` for input on any, then calls the handler of each that has some. True when a
+  // handler ran.
+  bool service_watches(std::chrono::milliseconds wait);
+  [[nodiscard]] std::vector<int> watched_fds() const;
+
   // Events as the real runtime raises them.
   // The close button: CloseRequested, then (unless prevented) the window is destroyed.
   void close_window(const std::string& label);
@@ -84,8 +92,15 @@ class TestControl {
 
  private:
   friend class TestRuntime;
+  struct Watch {
+    WatchId id = 0;
+    int fd = -1;
+    std::function<bool()> on_input;
+  };
   RuntimeHost* host_ = nullptr;
   bool loop_running_ = false;
+  std::vector<Watch> watches_;
+  WatchId next_watch_ = 1;
   std::optional<int> pending_stop_;
 
   void destroy_window(const std::string& label);
@@ -121,6 +136,8 @@ class TestRuntime final : public Runtime {
                                    const std::vector<std::string>& args) override;
   [[nodiscard]] Result<void> open_with_system(const std::string& url) override;
   void terminate(int code) override;
+  [[nodiscard]] Result<WatchId> watch_input(int fd, std::function<bool()> on_input) override;
+  void unwatch(WatchId id) override;
 
  private:
   std::shared_ptr<TestControl> control_;

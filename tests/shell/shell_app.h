@@ -1,5 +1,6 @@
 // A shell on the in-memory runtime with its own temporary home, built as run_app builds it
-// (managed state, access tables, setup hook, dispatcher) but without the facilities.
+// (managed state, access tables, setup hook, dispatcher) with the deep-link facility, which the
+// setup hook reads, but without the other facilities.
 #pragma once
 
 #include <cstdlib>
@@ -15,12 +16,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "manifest/app_context.h"
 #include "manifest/capabilities.h"
 #include "manifest/permissions.h"
 #include "platform/ipc/page_call.h"
 #include "platform/app/app.h"
 #include "platform/app/app_core.h"
 #include "platform/app/asset.h"
+#include "platform/deep_link/deep_link.h"
 #include "platform/testing/test_runtime.h"
 #include "platform/url/url.h"
 #include "src/app/app_state.h"
@@ -47,6 +50,7 @@ inline platform::Context program_context() {
   auto table = korvana::static_access_table();
   EXPECT_TRUE(table.has_value());
   context.access_table = table.value_or(platform::acl::AccessTable{});
+  context.plugins.emplace(platform::deep_link::kFacilityName, korvana::deep_link_configuration());
   return context;
 }
 
@@ -81,9 +85,10 @@ class ShellApp {
     }
     home_ = pattern;
     control_->arguments = std::move(arguments);
-    control_->folders = {home_ / "config", home_ / "data", home_ / "cache"};
+    control_->folders = {home_ / "config", home_ / "data", home_ / "cache", home_ / "runtime"};
 
     platform::AppBuilder builder;
+    builder.add_facility(platform::deep_link::make_facility());
     builder.manage<korvana::AppState>();
     // The program's dispatcher, noting each call that the access check let through.
     builder
