@@ -2,11 +2,14 @@
 // without blocking, and the second start's search, send and wait.
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <variant>
@@ -134,6 +137,63 @@ TEST(ReadHandOverTest, FramesArePiecedTogetherAndBadInputIsDropped) {
       EXPECT_EQ(std::get<Frame>(read).payload, c.expected) << c.name;
     }
   }
+}
+
+// Runs `body` in a child process as the user "nobody"; its exit status.
+int as_another_user(const std::function<int()>& body) {
+  constexpr uid_t kNobody = 65534;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::_exit(::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 ? body() : 2);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(HandOverSocketTest, PeersOfAnotherUserAreNeitherHeardNorTold) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root to start a process as another user";
+  }
+  TempDir dir;
+  ::chmod(dir.path().c_str(), 01777);  // a shared folder, as /tmp is
+  const auto path = dir.path() / "app-sic";
+  auto listener = listen_for_hand_overs(path);
+  ASSERT_TRUE(listener.has_value());
+  ::chmod(path.c_str(), 0666);  // as a socket in a shared folder would be
+
+  // Another user's second start: connected, but closed unread and never answered.
+  const int sender = as_another_user([&] {
+    const auto outcome = hand_over(path, encode_frame(kPayloadKind, "/w\0/p"s), kQuickTiming);
+    return outcome == HandOverOutcome::Answered ? 1 : 0;
+  });
+  EXPECT_EQ(sender, 0);
+  EXPECT_FALSE(accept_hand_over(listener->get()).has_value());
+
+  // Another user's listener: this user's second start sends it nothing.
+  const auto foreign = dir.path() / "foreign-sic";
+  const pid_t owner = ::fork();
+  if (owner == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+      ::_exit(2);
+    }
+    auto theirs = listen_for_hand_overs(foreign);
+    ::chmod(foreign.c_str(), 0666);
+    ::pause();
+    ::_exit(0);
+  }
+  const auto listening = [&foreign] {
+    struct stat found {};
+    return ::stat(foreign.c_str(), &found) == 0 && (found.st_mode & 0777) == 0666;
+  };
+  for (int i = 0; i < 5000 && !listening(); ++i) {
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_TRUE(listening());
+  EXPECT_EQ(hand_over(foreign, encode_frame(kPayloadKind, "x"), kQuickTiming),
+            HandOverOutcome::NoFirstInstance);
+  ::kill(owner, SIGKILL);
+  ::waitpid(owner, nullptr, 0);
 }
 
 TEST(HandOverClientTest, NobodyListeningMeansNothingIsSent) {
