@@ -13,6 +13,9 @@ import time
 from korvana_e2e import Session, program_path
 
 PRODUCT_NAME = "Korvana Workspace"
+IDENTIFIER = "com.korvana.workspace"
+# Close-to-tray off, so that closing the window ends the run.
+SETTINGS = '{\n  "closeToTray": false\n}'
 DEFAULT_RUNS = 7
 EXIT_TIMEOUT = 30.0
 MAP_TIMEOUT_SECONDS = 60
@@ -21,6 +24,8 @@ POLL_SECONDS = 0.02
 
 def one_run() -> float:
     with Session() as session:
+        session.config_dir(IDENTIFIER).mkdir(parents=True)
+        (session.config_dir(IDENTIFIER) / "settings.json").write_text(SETTINGS)
         started = time.monotonic()
         proc = session.start([program_path()])
         # Poll much faster than the harness does; one query costs a few milliseconds.

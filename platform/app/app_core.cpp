@@ -60,6 +60,7 @@ Result<void> AppCore::build() {
       .website_data_dir = folders->data_home / parts_.context.identifier,
       .cache_dir = folders->cache_home / parts_.context.identifier,
       .default_window_icon = parts_.context.default_window_icon,
+      .product_name = parts_.context.product_name,
   };
   return parts_.runtime->initialize(config, *this);
 }
@@ -120,6 +121,40 @@ std::vector<std::string> AppCore::window_labels() const {
     labels.push_back(entry.first);
   }
   return labels;
+}
+
+Result<tray::TrayIcon> AppCore::build_tray_icon(tray::TrayIconOptions options,
+                                                tray::TrayIconHandlers handlers) {
+  if (has_tray_icon(options.id)) {
+    return std::unexpected("a tray icon with the id '" + options.id + "' already exists");
+  }
+  if (auto created = parts_.runtime->create_tray_icon(options); !created) {
+    return std::unexpected(created.error());
+  }
+  tray_icons_.emplace(options.id, std::move(handlers));
+  return tray::TrayIcon(this, std::move(options.id));
+}
+
+bool AppCore::has_tray_icon(std::string_view id) const { return tray_icons_.contains(id); }
+
+std::string AppCore::missing_tray_icon(std::string_view id) {
+  return "no tray icon with the id '" + std::string(id) + "'";
+}
+
+void AppCore::on_tray_menu_event(std::string_view tray_id, const std::string& item_id) {
+  const auto found = tray_icons_.find(tray_id);
+  if (found != tray_icons_.end() && found->second.on_menu_event) {
+    auto handler = found->second.on_menu_event;  // the handler may end the application
+    handler(handle(), item_id);
+  }
+}
+
+void AppCore::on_tray_icon_event(std::string_view tray_id, const tray::IconEvent& event) {
+  const auto found = tray_icons_.find(tray_id);
+  if (found != tray_icons_.end() && found->second.on_icon_event) {
+    auto handler = found->second.on_icon_event;
+    handler(handle(), event);
+  }
 }
 
 const WindowHandlers* AppCore::handlers_of(std::string_view label) const {
@@ -276,7 +311,8 @@ void AppCore::clean_up() {
   if (std::exchange(cleaned_up_, true)) {
     return;
   }
-  // Tray icons are dropped first once the tray facility exists.
+  parts_.runtime->release_tray_icons();
+  tray_icons_.clear();
   for (const Facility& facility : parts_.facilities) {
     if (facility.release) {
       facility.release();

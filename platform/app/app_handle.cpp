@@ -29,6 +29,13 @@ std::vector<Window> AppHandle::windows() const {
   return windows;
 }
 
+std::optional<tray::TrayIcon> AppHandle::tray_by_id(const std::string& id) const {
+  if (!core_->has_tray_icon(id)) {
+    return std::nullopt;
+  }
+  return tray::TrayIcon(core_, id);
+}
+
 Result<KnownFolders> AppHandle::known_folders() const { return core_->runtime().known_folders(); }
 
 Result<WatchId> AppHandle::watch_input(int fd, std::function<bool()> on_input) const {

@@ -18,6 +18,7 @@
 #include "platform/app/window.h"
 #include "platform/app/window_builder.h"
 #include "platform/app/window_event.h"
+#include "platform/tray/tray_icon.h"
 
 namespace platform {
 
@@ -49,7 +50,6 @@ class AppHandle {
     }
     return *value;
   }
-
   // Registers a value of type T, as the builder's manage does; for facilities, whose state
   // comes with their initialisation. A second value of a type is fatal.
   template <class T, class... Args>
@@ -86,7 +86,8 @@ class AppHandle {
   // tables that every later page call is checked against.
   [[nodiscard]] Result<void> add_runtime_capability(const acl::RuntimeCapability& capability) const;
 
-  // Room for the tray facility: tray_by_id.
+  // The tray icon with this id; none when there is no such icon.
+  [[nodiscard]] std::optional<tray::TrayIcon> tray_by_id(const std::string& id) const;
 
   [[nodiscard]] detail::AppCore* core() const { return core_; }
 

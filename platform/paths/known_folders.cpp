@@ -19,6 +19,22 @@ std::optional<std::filesystem::path> absolute_from(const EnvLookup& env, std::st
   return path;
 }
 
+// The most important folder of a colon-separated list, skipping relative entries.
+std::filesystem::path first_absolute_of(const EnvLookup& env, std::string_view name,
+                                        const std::filesystem::path& fallback) {
+  const auto value = env(name);
+  std::string_view rest = value ? std::string_view(*value) : std::string_view{};
+  while (!rest.empty()) {
+    const auto colon = rest.find(':');
+    const std::filesystem::path entry(rest.substr(0, colon));
+    if (entry.is_absolute()) {
+      return entry;
+    }
+    rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
+  }
+  return fallback;
+}
+
 }  // namespace
 
 Result<KnownFolders> known_folders_from(const EnvLookup& env) {
@@ -35,6 +51,7 @@ Result<KnownFolders> known_folders_from(const EnvLookup& env) {
       .data_home = data ? *data : *home / ".local" / "share",
       .cache_home = cache ? *cache : *home / ".cache",
       .runtime_dir = {},
+      .machine_config = first_absolute_of(env, "XDG_CONFIG_DIRS", "/etc/xdg"),
   };
   folders.runtime_dir = runtime ? *runtime : folders.cache_home;
   return folders;

@@ -73,6 +73,44 @@ AssetResponse TestControl::asset_request(std::string_view path) {
   return host_->on_asset_request(path);
 }
 
+tray::CheckItem* TestControl::find_check_item(std::string_view tray_id,
+                                             std::string_view item_id) {
+  const auto icon = tray_icons.find(tray_id);
+  if (icon == tray_icons.end()) {
+    return nullptr;
+  }
+  for (tray::MenuEntry& entry : icon->second.options.menu) {
+    auto* item = std::get_if<tray::CheckItem>(&entry);
+    if (item != nullptr && item->id == item_id) {
+      return item;
+    }
+  }
+  return nullptr;
+}
+
+std::optional<bool> TestControl::check_mark(std::string_view tray_id,
+                                            std::string_view item_id) const {
+  const tray::CheckItem* item =
+      const_cast<TestControl*>(this)->find_check_item(tray_id, item_id);
+  return item == nullptr ? std::nullopt : std::optional(item->checked);
+}
+
+void TestControl::tray_menu_click(const std::string& tray_id, const std::string& item_id) {
+  if (host_ == nullptr || !tray_icons.contains(tray_id)) {
+    return;
+  }
+  if (tray::CheckItem* item = find_check_item(tray_id, item_id); item != nullptr) {
+    item->checked = !item->checked;
+  }
+  host_->on_tray_menu_event(tray_id, item_id);
+}
+
+void TestControl::tray_icon_event(const std::string& tray_id, const tray::IconEvent& event) {
+  if (host_ != nullptr && tray_icons.contains(tray_id)) {
+    host_->on_tray_icon_event(tray_id, event);
+  }
+}
+
 std::optional<std::pair<bool, nlohmann::ordered_json>> TestControl::page_call(
     ipc::BridgeRequest request) {
   // Shared, so that an answer given after this returns lands somewhere alive.
@@ -266,6 +304,48 @@ Result<void> TestRuntime::show_toast(toast::Toast toast) {
   }
   control_->toasts.push_back(std::move(toast));
   return {};
+}
+
+Result<void> TestRuntime::create_tray_icon(const tray::TrayIconOptions& options) {
+  if (control_->fail_create_tray_icon) {
+    return std::unexpected(std::string("the tray icon cannot be built"));
+  }
+  control_->tray_icons.insert_or_assign(options.id, TestTrayIcon{options, options.tooltip});
+  control_->trace.push_back("create-tray-icon " + options.id);
+  return {};
+}
+
+Result<void> TestRuntime::set_tray_tooltip(std::string_view tray_id, const std::string& text) {
+  const auto icon = control_->tray_icons.find(tray_id);
+  if (icon == control_->tray_icons.end()) {
+    return std::unexpected("no tray icon '" + std::string(tray_id) + "'");
+  }
+  icon->second.tooltip = text;
+  return {};
+}
+
+Result<bool> TestRuntime::tray_item_checked(std::string_view tray_id, std::string_view item_id) {
+  const auto mark = control_->check_mark(tray_id, item_id);
+  if (control_->fail_check_mark_reads || !mark) {
+    return std::unexpected(std::string("the mark cannot be read"));
+  }
+  return *mark;
+}
+
+Result<void> TestRuntime::set_tray_item_checked(std::string_view tray_id,
+                                                std::string_view item_id, bool checked) {
+  tray::CheckItem* item = control_->find_check_item(tray_id, item_id);
+  if (control_->fail_check_mark_writes || item == nullptr) {
+    return std::unexpected(std::string("the mark cannot be set"));
+  }
+  item->checked = checked;
+  return {};
+}
+
+void TestRuntime::release_tray_icons() {
+  control_->tray_icons.clear();
+  control_->tray_icons_released = true;
+  control_->trace.emplace_back("release-tray-icons");
 }
 
 void TestRuntime::release_windows() {

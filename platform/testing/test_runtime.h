@@ -25,6 +25,11 @@ struct TestWindow {
   std::vector<std::string> evaluated_scripts;
 };
 
+struct TestTrayIcon {
+  tray::TrayIconOptions options;  // the menu's check items carry their current marks
+  std::string tooltip;
+};
+
 struct SpawnRecord {
   std::filesystem::path program;
   std::vector<std::string> args;
@@ -60,10 +65,19 @@ class TestControl {
   // `toast_error` is set, showing fails with it.
   std::vector<toast::Toast> toasts;
   std::optional<std::string> toast_error;
+  // Tray icons shown, by id. While a flag is set, reading or setting a check mark fails.
+  std::map<std::string, TestTrayIcon, std::less<>> tray_icons;
+  bool fail_create_tray_icon = false;
+  bool fail_check_mark_reads = false;
+  bool fail_check_mark_writes = false;
+  bool tray_icons_released = false;
   // A trace of lifecycle points, for order checks ("loop-ready", "release-windows", ...).
   std::vector<std::string> trace;
 
   [[nodiscard]] bool loop_running() const { return loop_running_; }
+  // The mark of a check item as the menu shows it; none when there is no such item.
+  [[nodiscard]] std::optional<bool> check_mark(std::string_view tray_id,
+                                               std::string_view item_id) const;
 
   // Descriptors the shell watches (Runtime::watch_input), as the loop would service them: waits
   // up to `wait` for input on any, then calls the handler of each that has some. True when a
@@ -86,6 +100,10 @@ class TestControl {
   // that is not open.
   [[nodiscard]] PermissionAnswer permission_request(const std::string& label, PermissionKind kind);
   [[nodiscard]] AssetResponse asset_request(std::string_view path);
+  // A click on a menu item of a tray icon: a check item's mark is inverted first, as the menu
+  // does.
+  void tray_menu_click(const std::string& tray_id, const std::string& item_id);
+  void tray_icon_event(const std::string& tray_id, const tray::IconEvent& event);
   // A page call as the bridge transport hands it over; the answer given before it returned, if
   // any: (true, value) fulfilled, (false, error) rejected.
   [[nodiscard]] std::optional<std::pair<bool, nlohmann::ordered_json>> page_call(ipc::BridgeRequest request);
@@ -104,6 +122,8 @@ class TestControl {
   std::optional<int> pending_stop_;
 
   void destroy_window(const std::string& label);
+  [[nodiscard]] tray::CheckItem* find_check_item(std::string_view tray_id,
+                                                 std::string_view item_id);
 };
 
 class TestRuntime final : public Runtime {
@@ -131,6 +151,15 @@ class TestRuntime final : public Runtime {
   [[nodiscard]] Result<void> request_user_attention(std::string_view label) override;
   [[nodiscard]] Result<void> close(std::string_view label) override;
   [[nodiscard]] Result<void> show_toast(toast::Toast toast) override;
+  [[nodiscard]] Result<void> create_tray_icon(const tray::TrayIconOptions& options) override;
+  [[nodiscard]] Result<void> set_tray_tooltip(std::string_view tray_id,
+                                              const std::string& text) override;
+  [[nodiscard]] Result<bool> tray_item_checked(std::string_view tray_id,
+                                               std::string_view item_id) override;
+  [[nodiscard]] Result<void> set_tray_item_checked(std::string_view tray_id,
+                                                   std::string_view item_id,
+                                                   bool checked) override;
+  void release_tray_icons() override;
   void release_windows() override;
   [[nodiscard]] Result<void> spawn(const std::filesystem::path& program,
                                    const std::vector<std::string>& args) override;

@@ -1,4 +1,4 @@
-// The handlers run_app installs. Window events do nothing until their behaviour is built.
+// The handlers run_app installs.
 #pragma once
 
 #include <string>
@@ -14,6 +14,7 @@
 
 namespace korvana {
 
+// Closing "main" while close-to-tray is on hides it instead.
 void on_window_event(platform::Window window, platform::WindowEvent& event);
 
 }  // namespace korvana

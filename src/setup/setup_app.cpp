@@ -10,6 +10,7 @@
 #include "src/setup/config_folder.h"
 #include "src/setup/minimized_flag.h"
 #include "src/setup/workspace_record.h"
+#include "src/tray/create_tray.h"
 #include "src/window/workspace_window.h"
 
 namespace korvana {
@@ -51,7 +52,7 @@ platform::Result<void> setup_app(platform::AppHandle app) {
   if (has_minimized_flag(app.arguments())) {
     (void)window->hide();  // a window that stays visible is only a lost convenience
   }
-  return {};
+  return create_tray(app);
 }
 
 }  // namespace korvana
