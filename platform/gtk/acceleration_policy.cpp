@@ -21,6 +21,19 @@ bool contains_ignoring_case(std::string_view text, std::string_view word) {
   return !found.empty();
 }
 
+constexpr std::string_view kSoftwareDevice = "EGL_MESA_device_software";
+
+bool names_extension(std::string_view extensions, std::string_view name) {
+  while (!extensions.empty()) {
+    const auto end = extensions.find(' ');
+    if (extensions.substr(0, end) == name) {
+      return true;
+    }
+    extensions.remove_prefix(end == std::string_view::npos ? extensions.size() : end + 1);
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<Acceleration> acceleration_from_environment(const char* value) {
@@ -37,6 +50,16 @@ Acceleration acceleration_for_renderer(std::optional<std::string_view> renderer)
   const bool software = std::ranges::any_of(
       kSoftwareRenderers, [&](std::string_view name) { return contains_ignoring_case(*renderer, name); });
   return software ? Acceleration::never : Acceleration::engine_default;
+}
+
+std::optional<Acceleration> acceleration_for_devices(
+    const std::vector<std::string>& device_extensions) {
+  const bool software_only =
+      !device_extensions.empty() &&
+      std::ranges::all_of(device_extensions, [](const std::string& extensions) {
+        return names_extension(extensions, kSoftwareDevice);
+      });
+  return software_only ? std::optional(Acceleration::never) : std::nullopt;
 }
 
 }  // namespace platform::gtk

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::gtk {
 
@@ -19,5 +21,11 @@ enum class Acceleration {
 // Compositing on a software rasteriser (Mesa's llvmpipe, softpipe or swrast) costs more time,
 // memory and CPU than painting on the CPU; so does having no GL at all (no renderer).
 [[nodiscard]] Acceleration acceleration_for_renderer(std::optional<std::string_view> renderer);
+
+// What EGL's device list tells before any GL driver is loaded, from each device's extensions: a
+// list of Mesa's software devices alone ("EGL_MESA_device_software") leaves nothing but a software
+// rasteriser to draw with; any other device needs the renderer to tell (none).
+[[nodiscard]] std::optional<Acceleration> acceleration_for_devices(
+    const std::vector<std::string>& device_extensions);
 
 }  // namespace platform::gtk

@@ -4,8 +4,9 @@
 #include <epoxy/gl.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdlib>
-#include <utility>
+#include <vector>
 
 namespace platform::gtk {
 
@@ -101,10 +102,39 @@ std::optional<std::string> probe_gl_renderer() {
   return std::string(renderer);
 }
 
+std::optional<std::vector<std::string>> egl_device_extensions() {
+  if (!epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_EXT_device_enumeration") ||
+      !epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_EXT_device_query")) {
+    return std::nullopt;
+  }
+  EGLint count = 0;
+  if (eglQueryDevicesEXT(0, nullptr, &count) == EGL_FALSE || count < 0) {
+    return std::nullopt;
+  }
+  std::vector<EGLDeviceEXT> devices(static_cast<std::size_t>(count));
+  if (eglQueryDevicesEXT(count, devices.data(), &count) == EGL_FALSE) {
+    return std::nullopt;
+  }
+  devices.resize(static_cast<std::size_t>(count));
+  std::vector<std::string> extensions;
+  for (EGLDeviceEXT device : devices) {
+    const char* names = eglQueryDeviceStringEXT(device, EGL_EXTENSIONS);
+    extensions.emplace_back(names == nullptr ? "" : names);
+  }
+  return extensions;
+}
+
 Acceleration decide_acceleration() {
   if (const auto chosen =
           acceleration_from_environment(std::getenv("WEBKIT_DISABLE_COMPOSITING_MODE"))) {
     return *chosen;
+  }
+  // Loading and starting a GL driver costs tens of milliseconds of the start; the device list
+  // alone often settles it.
+  if (const auto devices = egl_device_extensions()) {
+    if (const auto chosen = acceleration_for_devices(*devices)) {
+      return *chosen;
+    }
   }
   return acceleration_for_renderer(probe_gl_renderer());
 }

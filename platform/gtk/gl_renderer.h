@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/gtk/acceleration_policy.h"
 
@@ -14,8 +15,12 @@ namespace platform::gtk {
 // GL. Loads the GL driver, which the engine loads anyway when its first web view is built.
 [[nodiscard]] std::optional<std::string> probe_gl_renderer();
 
-// Reads WEBKIT_DISABLE_COMPOSITING_MODE and, when that leaves the choice open, probes the GL
-// renderer. Once per start, before the first web view.
+// The extensions of each EGL device, listed without loading a GL driver; none when EGL cannot
+// list its devices.
+[[nodiscard]] std::optional<std::vector<std::string>> egl_device_extensions();
+
+// Reads WEBKIT_DISABLE_COMPOSITING_MODE and, when that leaves the choice open, the EGL devices,
+// then the GL renderer. Once per start, before the first web view.
 [[nodiscard]] Acceleration decide_acceleration();
 
 }  // namespace platform::gtk

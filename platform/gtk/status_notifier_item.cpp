@@ -16,6 +16,7 @@
 
 #include "platform/glib/owned.h"
 #include "platform/gtk/callback_guard.h"
+#include "platform/gtk/popup_menu.h"
 #include "platform/tray/status_notifier_values.h"
 
 namespace platform::gtk {
@@ -76,6 +77,7 @@ constexpr const char* kIntrospection = R"xml(<node>
 
 struct MenuRecord {
   std::string id;  // empty for a separator
+  std::string text;
   bool check = false;
   GObjectRef<DbusmenuMenuitem> item;
 };
@@ -105,14 +107,27 @@ GObjectRef<DbusmenuMenuitem> new_menu_item(const tray::MenuEntry& entry) {
 }
 
 MenuRecord record_of(const tray::MenuEntry& entry) {
-  MenuRecord record{.id = {}, .check = false, .item = new_menu_item(entry)};
+  MenuRecord record{.id = {}, .text = {}, .check = false, .item = new_menu_item(entry)};
   if (const auto* item = std::get_if<tray::Item>(&entry)) {
     record.id = item->id;
+    record.text = item->text;
   } else if (const auto* check = std::get_if<tray::CheckItem>(&entry)) {
     record.id = check->id;
+    record.text = check->text;
     record.check = true;
   }
   return record;
+}
+
+bool is_marked(DbusmenuMenuitem* item) {
+  return dbusmenu_menuitem_property_get_int(item, DBUSMENU_MENUITEM_PROP_TOGGLE_STATE) ==
+         DBUSMENU_MENUITEM_TOGGLE_STATE_CHECKED;
+}
+
+void set_mark(DbusmenuMenuitem* item, bool checked) {
+  dbusmenu_menuitem_property_set_int(item, DBUSMENU_MENUITEM_PROP_TOGGLE_STATE,
+                                     checked ? DBUSMENU_MENUITEM_TOGGLE_STATE_CHECKED
+                                             : DBUSMENU_MENUITEM_TOGGLE_STATE_UNCHECKED);
 }
 
 GVariant* no_pixmaps() { return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0); }
@@ -132,6 +147,7 @@ struct StatusNotifierItem::Impl {
   GObjectRef<DbusmenuMenuitem> root;
   std::vector<MenuRecord> menu;
   GObjectRef<DbusmenuServer> menu_server;
+  PopupMenu popup;  // for a host that asks the program to show the menu itself
 
   GObjectRef<GDBusConnection> bus;  // none: no session bus, the item stays unseen
   std::string bus_name;
@@ -160,6 +176,36 @@ struct StatusNotifierItem::Impl {
     const auto found = std::ranges::find_if(
         menu, [id](const MenuRecord& record) { return !record.id.empty() && record.id == id; });
     return found == menu.end() ? nullptr : &*found;
+  }
+
+  // A click on a menu entry, from the exported menu or the popped-up one.
+  void activate(const MenuRecord& record) const {
+    if (record.id.empty()) {
+      return;
+    }
+    if (record.check) {
+      set_mark(record.item.get(), !is_marked(record.item.get()));
+    }
+    const std::string id = record.id;
+    const auto on_menu_click = events.on_menu_click;  // the handler may end the application
+    if (on_menu_click) {
+      on_menu_click(id);
+    }
+  }
+
+  void show_popup(int x, int y) {
+    std::vector<PopupEntry> entries;
+    for (const MenuRecord& record : menu) {
+      entries.push_back(PopupEntry{.text = record.text,
+                                   .separator = record.id.empty(),
+                                   .check = record.check,
+                                   .checked = record.check && is_marked(record.item.get())});
+    }
+    popup.show(entries, x, y, [this](std::size_t index) {
+      if (index < menu.size()) {
+        activate(menu[index]);
+      }
+    });
   }
 
   GVariant* icon_pixmaps() const {
@@ -210,18 +256,24 @@ struct StatusNotifierItem::Impl {
                                        std::uint32_t sequence);
 
   static void method_call_cb(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                             const gchar* method, GVariant*, GDBusMethodInvocation* invocation,
-                             gpointer data) noexcept {
+                             const gchar* method, GVariant* parameters,
+                             GDBusMethodInvocation* invocation, gpointer data) noexcept {
     guard_callback("a tray icon's call", [&] {
       auto& self = *static_cast<Impl*>(data);
-      g_dbus_method_invocation_return_value(invocation, nullptr);
       const std::string_view name(method);
+      gint32 x = 0;
+      gint32 y = 0;
+      if (name != "Scroll") {
+        g_variant_get(parameters, "(ii)", &x, &y);
+      }
+      g_dbus_method_invocation_return_value(invocation, nullptr);
       std::optional<tray::IconEvent> event;
       if (name == "Activate") {
         event = tray::Click{tray::MouseButton::Left, tray::ButtonState::Up};
       } else if (name == "SecondaryActivate") {
         event = tray::Click{tray::MouseButton::Middle, tray::ButtonState::Up};
       } else if (name == "ContextMenu") {
+        self.show_popup(x, y);
         event = tray::Click{tray::MouseButton::Right, tray::ButtonState::Up};
       }
       if (event && self.events.on_icon_event) {
@@ -239,24 +291,11 @@ struct StatusNotifierItem::Impl {
 
   static void item_activated_cb(DbusmenuMenuitem* item, guint, gpointer data) noexcept {
     guard_callback("a tray menu click", [&] {
-      auto& self = *static_cast<Impl*>(data);
+      const auto& self = *static_cast<Impl*>(data);
       const auto found = std::ranges::find_if(
           self.menu, [item](const MenuRecord& record) { return record.item.get() == item; });
-      if (found == self.menu.end() || found->id.empty()) {
-        return;
-      }
-      if (found->check) {
-        const int state =
-            dbusmenu_menuitem_property_get_int(item, DBUSMENU_MENUITEM_PROP_TOGGLE_STATE);
-        dbusmenu_menuitem_property_set_int(item, DBUSMENU_MENUITEM_PROP_TOGGLE_STATE,
-                                           state == DBUSMENU_MENUITEM_TOGGLE_STATE_CHECKED
-                                               ? DBUSMENU_MENUITEM_TOGGLE_STATE_UNCHECKED
-                                               : DBUSMENU_MENUITEM_TOGGLE_STATE_CHECKED);
-      }
-      const std::string id = found->id;
-      const auto on_menu_click = self.events.on_menu_click;
-      if (on_menu_click) {
-        on_menu_click(id);
+      if (found != self.menu.end()) {
+        self.activate(*found);
       }
     });
   }
@@ -364,9 +403,7 @@ Result<bool> StatusNotifierItem::is_checked(std::string_view item_id) const {
   if (record == nullptr || !record->check) {
     return std::unexpected("no check item '" + std::string(item_id) + "'");
   }
-  return dbusmenu_menuitem_property_get_int(record->item.get(),
-                                            DBUSMENU_MENUITEM_PROP_TOGGLE_STATE) ==
-         DBUSMENU_MENUITEM_TOGGLE_STATE_CHECKED;
+  return is_marked(record->item.get());
 }
 
 Result<void> StatusNotifierItem::set_checked(std::string_view item_id, bool checked) {
@@ -374,9 +411,7 @@ Result<void> StatusNotifierItem::set_checked(std::string_view item_id, bool chec
   if (record == nullptr || !record->check) {
     return std::unexpected("no check item '" + std::string(item_id) + "'");
   }
-  dbusmenu_menuitem_property_set_int(record->item.get(), DBUSMENU_MENUITEM_PROP_TOGGLE_STATE,
-                                     checked ? DBUSMENU_MENUITEM_TOGGLE_STATE_CHECKED
-                                             : DBUSMENU_MENUITEM_TOGGLE_STATE_UNCHECKED);
+  set_mark(record->item.get(), checked);
   return {};
 }
 

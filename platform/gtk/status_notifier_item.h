@@ -19,7 +19,9 @@ struct StatusNotifierEvents {
   std::function<void(const tray::IconEvent& event)> on_icon_event;
 };
 
-// Lives on the UI thread, whose main loop delivers the bus's calls.
+// Lives on the UI thread, whose main loop delivers the bus's calls. Activate, SecondaryActivate
+// and ContextMenu are the left, middle and right button's release; ContextMenu also pops the
+// menu up where the host asks.
 class StatusNotifierItem {
  public:
   // Exports the item and its menu, and registers them with the desktop's StatusNotifierWatcher

@@ -2,13 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/gtk/acceleration_policy.h"
 
 namespace {
 
 using platform::gtk::Acceleration;
+using platform::gtk::acceleration_for_devices;
 using platform::gtk::acceleration_for_renderer;
 using platform::gtk::acceleration_from_environment;
 
@@ -34,6 +37,30 @@ TEST(AccelerationPolicyTest, TheRendererDecides) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(acceleration_for_renderer(c.renderer), c.expected) << c.name;
+  }
+}
+
+TEST(AccelerationPolicyTest, OnlySoftwareDevicesSettleItWithoutTheRenderer) {
+  const std::string software = "EGL_MESA_device_software EGL_EXT_device_drm_render_node";
+  const std::string render_node = "EGL_EXT_device_drm EGL_EXT_device_drm_render_node";
+  const std::string nvidia = "EGL_NV_device_cuda EGL_EXT_device_drm";
+  struct Case {
+    const char* name;
+    std::vector<std::string> devices;
+    std::optional<Acceleration> expected;
+  };
+  const Case cases[] = {
+      {"Mesa's software device alone", {software}, Acceleration::never},
+      {"the software device first of its extensions", {"EGL_MESA_device_software"},
+       Acceleration::never},
+      {"a GPU beside the software device", {render_node, software}, std::nullopt},
+      {"NVIDIA's device", {nvidia}, std::nullopt},
+      {"no device listed", {}, std::nullopt},
+      {"a device naming no extension", {""}, std::nullopt},
+      {"a longer name is another extension", {"EGL_MESA_device_software_x"}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(acceleration_for_devices(c.devices), c.expected) << c.name;
   }
 }
 

@@ -30,6 +30,11 @@ class GlRendererTest(unittest.TestCase):
                         lines)
         self.assertIn("policy never", lines)
 
+    def test_the_device_list_shows_only_the_software_device(self) -> None:
+        devices = [line for line in self.run_probe() if line.startswith("device ")]
+        self.assertTrue(devices)
+        self.assertTrue(all("EGL_MESA_device_software" in line for line in devices), devices)
+
     def test_the_engines_variable_at_0_keeps_the_engines_default(self) -> None:
         self.assertIn("policy default", self.run_probe(**{COMPOSITING_VAR: "0"}))
 

@@ -1,5 +1,7 @@
 // Login start on real XDG folders: temporary machine and user folders, never the real /etc/xdg.
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -37,7 +39,11 @@ class XdgAutostartTest : public ::testing::Test {
   }
   void TearDown() override {
     std::error_code ignored;
-    fs::permissions(root_ / "etc-xdg", fs::perms::owner_all, ignored);
+    for (const auto& entry : fs::recursive_directory_iterator(root_, ignored)) {
+      if (entry.is_directory(ignored)) {
+        fs::permissions(entry.path(), fs::perms::owner_all, ignored);
+      }
+    }
     fs::remove_all(root_, ignored);
   }
 
@@ -57,8 +63,36 @@ class XdgAutostartTest : public ::testing::Test {
     text << file.rdbuf();
     return text.str();
   }
-  // Only an unprivileged user meets a folder it may not write to.
-  static bool privileged() { return geteuid() == 0; }
+  // Runs `operation` as a standard user would: as this user when it is not root, else in a
+  // child process that has become "nobody", owning the test's folders (root writes anywhere, so
+  // only a standard user meets a folder that refuses). Whether the operation succeeded; none when
+  // the child could not drop root's rights.
+  template <class F>
+  std::optional<bool> as_standard_user(F operation) const {
+    if (geteuid() != 0) {
+      return operation().has_value();
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+      (void)::lchown(entry.path().c_str(), kNobody, kNobody);
+    }
+    (void)::lchown(root_.c_str(), kNobody, kNobody);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+        ::_exit(kCannotDrop);
+      }
+      ::_exit(operation().has_value() ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) == kCannotDrop) {
+      return std::nullopt;
+    }
+    return WEXITSTATUS(status) == 0;
+  }
+
+  static constexpr uid_t kNobody = 65534;
+  static constexpr int kCannotDrop = 2;
 
   fs::path root_;
   LoginStart login_;
@@ -80,33 +114,28 @@ TEST_F(XdgAutostartTest, EnableWritesTheMachinesEntryReadableByEveryone) {
 }
 
 TEST_F(XdgAutostartTest, AMachineFolderThatRefusesSendsTheEntryToTheUser) {
-  if (privileged()) {
-    GTEST_SKIP() << "root writes to any folder, so the machine cannot refuse here; the order of "
-                    "the scopes is covered by ScopeRulesTest";
-  }
   fs::create_directories(login_.folders.machine.parent_path());
+  fs::create_directories(login_.folders.user.parent_path());
   fs::permissions(login_.folders.machine.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
-  ASSERT_TRUE(platform::autostart::enable(login_).has_value());
+  const auto enabled = as_standard_user([this] { return platform::autostart::enable(login_); });
+  ASSERT_TRUE(enabled.has_value()) << "cannot act as a standard user here";
+  EXPECT_TRUE(*enabled);
   EXPECT_FALSE(fs::exists(machine_file()));
-  EXPECT_TRUE(read(user_file()).has_value());
+  EXPECT_EQ(read(user_file()), platform::autostart::desktop_entry_text(login_.entry));
   EXPECT_EQ(platform::autostart::is_enabled(login_), true);
-  ASSERT_TRUE(platform::autostart::disable(login_).has_value());
+  EXPECT_EQ(as_standard_user([this] { return platform::autostart::disable(login_); }), true);
   EXPECT_FALSE(fs::exists(user_file()));
   EXPECT_EQ(platform::autostart::is_enabled(login_), false);
 }
 
 TEST_F(XdgAutostartTest, AMachineEntryTheUserCannotRemoveStaysEnabled) {
-  if (privileged()) {
-    GTEST_SKIP() << "root removes any entry";
-  }
   write(machine_file(), "[Desktop Entry]\nExec=k\n");
   write(user_file(), "[Desktop Entry]\nExec=k\n");
   fs::permissions(login_.folders.machine, fs::perms::owner_read | fs::perms::owner_exec);
-  ASSERT_TRUE(platform::autostart::disable(login_).has_value());
+  EXPECT_EQ(as_standard_user([this] { return platform::autostart::disable(login_); }), true);
   EXPECT_TRUE(fs::exists(machine_file()));
   EXPECT_FALSE(fs::exists(user_file()));
   EXPECT_EQ(platform::autostart::is_enabled(login_), true);
-  fs::permissions(login_.folders.machine, fs::perms::owner_all);
 }
 
 TEST_F(XdgAutostartTest, AMachineFolderThatFailsOtherwiseLeavesTheUserAlone) {

@@ -9,7 +9,7 @@ In a test: FakeTrayHost(session) starts it as a program of the session:
     host.start()                     waits until the name is owned
     host.wait_registered(timeout)    the item's service (its bus name), once it registered
     host.item_property(name)         a property of the registered org.kde.StatusNotifierItem
-    host.activate(), host.context_menu()   the item's methods, as a left or right click does
+    host.activate(), host.context_menu(x, y)   the item's methods, as a left or right click does
     host.menu_entries()              the item's com.canonical.dbusmenu menu, as a list of dicts
                                      {"id", "label", "type", "toggle-type", "toggle-state"}
     host.click_menu_item(label)      the "clicked" event on the entry with that label
@@ -135,8 +135,8 @@ class FakeTrayHost(FakeServiceProgram):
     def activate(self) -> None:
         self._item().Activate(0, 0, dbus_interface=ITEM_INTERFACE, signature="ii")
 
-    def context_menu(self) -> None:
-        self._item().ContextMenu(0, 0, dbus_interface=ITEM_INTERFACE, signature="ii")
+    def context_menu(self, x: int = 0, y: int = 0) -> None:
+        self._item().ContextMenu(x, y, dbus_interface=ITEM_INTERFACE, signature="ii")
 
     def _menu(self):
         service = self.wait_registered()

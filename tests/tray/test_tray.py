@@ -20,6 +20,7 @@ EXIT_TIMEOUT = 30.0
 LAUNCHER_TITLE = PRODUCT
 ENTRY_FILE = "Korvana Workspace.desktop"
 TITLE_PATH = "/title"
+MENU_POINT = (200, 150)
 # The workspace page polls its server for the title to show, so a test changes it at will.
 PAGE = """<!DOCTYPE html><html><head><meta charset="utf-8"><title>Inbox</title></head><body>
 <script>
@@ -124,6 +125,25 @@ class TrayTest(unittest.TestCase):
             host.click_menu_item("Quit")
             self.assertEqual(session.wait_exit(program, EXIT_TIMEOUT), 0)
             self.assertNotRegex(session.stderr(program), re.compile(r"StatusNotifier|dbusmenu"))
+
+    def test_a_host_that_asks_for_the_menu_gets_it_at_its_point(self) -> None:
+        with Session() as session:
+            host = FakeTrayHost(session).start()
+            program = session.start([program_path(), MINIMIZED])
+            host.wait_registered(WINDOW_TIMEOUT)
+            session.wait_window(LAUNCHER_TITLE, pid=program.pid, timeout=WINDOW_TIMEOUT,
+                                visible=False)
+            host.context_menu(*MENU_POINT)
+
+            def popped_up() -> list[int]:
+                return [wid for wid in session.list_windows(program.pid, visible=True)
+                        if session.window_geometry(wid)[:2] == MENU_POINT]
+
+            menu = wait_until(popped_up, WINDOW_TIMEOUT,
+                              lambda: f"no menu at {MENU_POINT}:\n{session.describe_windows()}")[0]
+            # The last entry is "Quit".
+            session.key(menu, "Up", "Return")
+            self.assertEqual(session.wait_exit(program, EXIT_TIMEOUT), 0)
 
     def test_without_a_session_bus_the_program_runs_on_silently(self) -> None:
         with Session() as session:
