@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/autostart/scope_rules.h"
 #include "platform/windows/autostart/approval.h"
 #include "platform/windows/win32/owned.h"
 #include "platform/windows/win32/text.h"
@@ -187,11 +188,35 @@ Status<void> delete_entry(HKEY hive, const std::wstring& name) {
   return {};
 }
 
-Result<void> as_result(const Status<void>& status) {
+using platform::autostart::Scope;
+using platform::autostart::ScopeFailure;
+using platform::autostart::ScopeResult;
+
+HKEY hive_of(Scope scope) {
+  return scope == Scope::machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+}
+
+// Access denied is the hive's refusal, which sends a change on to the user's hive.
+ScopeResult scope_result(const Status<void>& status) {
   if (!status) {
-    return std::unexpected(failure_text(status.error()));
+    return std::unexpected(ScopeFailure{.text = failure_text(status.error()),
+                                        .refused = status.error() == ERROR_ACCESS_DENIED});
   }
   return {};
+}
+
+platform::autostart::ScopeOperations registry_scopes(const LoginStartEntry& entry) {
+  const std::wstring name = to_wide(entry.entry_name);
+  return {
+      .write_entry = [&entry](Scope scope) {
+        return scope_result(write_entry(hive_of(scope), entry));
+      },
+      .remove_entry = [name](Scope scope) {
+        return scope_result(delete_entry(hive_of(scope), name));
+      },
+      .has_entry = [name](Scope scope) { return run_value_present(hive_of(scope), name); },
+      .approves = [name](Scope scope) { return approved(hive_of(scope), name); },
+  };
 }
 
 }  // namespace
@@ -231,36 +256,15 @@ std::wstring run_command(const LoginStartEntry& entry) {
 }
 
 Result<void> enable(const LoginStartEntry& entry) {
-  const auto machine = write_entry(HKEY_LOCAL_MACHINE, entry);
-  if (machine || machine.error() != ERROR_ACCESS_DENIED) {
-    return as_result(machine);
-  }
-  return as_result(write_entry(HKEY_CURRENT_USER, entry));
+  return platform::autostart::enable_in_scopes(registry_scopes(entry));
 }
 
 Result<void> disable(const LoginStartEntry& entry) {
-  const std::wstring name = to_wide(entry.entry_name);
-  const auto machine = delete_entry(HKEY_LOCAL_MACHINE, name);
-  if (!machine && machine.error() != ERROR_ACCESS_DENIED) {
-    return as_result(machine);
-  }
-  return as_result(delete_entry(HKEY_CURRENT_USER, name));
+  return platform::autostart::disable_in_scopes(registry_scopes(entry));
 }
 
 Result<bool> is_enabled(const LoginStartEntry& entry) {
-  const std::wstring name = to_wide(entry.entry_name);
-  auto present = run_value_present(HKEY_LOCAL_MACHINE, name);
-  if (present && !*present) {
-    present = run_value_present(HKEY_CURRENT_USER, name);
-  }
-  if (!present || !*present) {
-    return present;
-  }
-  const auto machine_approves = approved(HKEY_LOCAL_MACHINE, name);
-  if (!machine_approves || !*machine_approves) {
-    return machine_approves;
-  }
-  return approved(HKEY_CURRENT_USER, name);
+  return platform::autostart::enabled_in_scopes(registry_scopes(entry));
 }
 
 }  // namespace platform::windows::autostart

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/app/result.h"
+#include "platform/autostart/login_entry.h"
 
 namespace platform::windows::autostart {
 
@@ -15,11 +16,8 @@ inline constexpr const wchar_t* kRunKey = L"SOFTWARE\\Microsoft\\Windows\\Curren
 inline constexpr const wchar_t* kApprovalKey =
     L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
 
-struct LoginStartEntry {
-  std::string entry_name;  // the value name under both keys
-  std::string program_path;
-  std::vector<std::string> launch_args;
-};
+// The entry every form of login start keeps; its name is the value name under both keys.
+using platform::autostart::LoginStartEntry;
 
 // The entry for the running executable; an error when its path cannot be read.
 [[nodiscard]] Result<LoginStartEntry> entry_for_this_program(std::string entry_name,
@@ -32,7 +30,7 @@ struct LoginStartEntry {
 
 // Writes the Run value (REG_SZ, its terminating NUL counted) and, where the StartupApproved key
 // exists, the approved record: under HKEY_LOCAL_MACHINE, or HKEY_CURRENT_USER when the machine's
-// hive answers access denied.
+// hive answers access denied (the order of platform/autostart/scope_rules.h).
 [[nodiscard]] Result<void> enable(const LoginStartEntry& entry);
 
 // Deletes the Run value from the machine's hive and, unless that failed with something other
