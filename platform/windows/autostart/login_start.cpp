@@ -15,6 +15,11 @@ namespace platform::windows::autostart {
 
 namespace {
 
+using platform::autostart::Scope;
+using platform::autostart::ScopeFailure;
+using platform::autostart::ScopeOperations;
+using platform::autostart::ScopeResult;
+
 // Registry steps fail with the system's status, so that access denied can be told apart.
 template <class T>
 using Status = std::expected<T, LSTATUS>;
@@ -188,16 +193,11 @@ Status<void> delete_entry(HKEY hive, const std::wstring& name) {
   return {};
 }
 
-using platform::autostart::Scope;
-using platform::autostart::ScopeFailure;
-using platform::autostart::ScopeResult;
-
 HKEY hive_of(Scope scope) {
   return scope == Scope::machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
 }
 
-// Access denied is the hive's refusal, which sends a change on to the user's hive.
-ScopeResult scope_result(const Status<void>& status) {
+ScopeResult as_scope_result(const Status<void>& status) {
   if (!status) {
     return std::unexpected(ScopeFailure{.text = failure_text(status.error()),
                                         .refused = status.error() == ERROR_ACCESS_DENIED});
@@ -205,14 +205,14 @@ ScopeResult scope_result(const Status<void>& status) {
   return {};
 }
 
-platform::autostart::ScopeOperations registry_scopes(const LoginStartEntry& entry) {
+ScopeOperations registry_scopes(const LoginStartEntry& entry) {
   const std::wstring name = to_wide(entry.entry_name);
-  return {
+  return ScopeOperations{
       .write_entry = [&entry](Scope scope) {
-        return scope_result(write_entry(hive_of(scope), entry));
+        return as_scope_result(write_entry(hive_of(scope), entry));
       },
       .remove_entry = [name](Scope scope) {
-        return scope_result(delete_entry(hive_of(scope), name));
+        return as_scope_result(delete_entry(hive_of(scope), name));
       },
       .has_entry = [name](Scope scope) { return run_value_present(hive_of(scope), name); },
       .approves = [name](Scope scope) { return approved(hive_of(scope), name); },

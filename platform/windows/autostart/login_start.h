@@ -16,7 +16,7 @@ inline constexpr const wchar_t* kRunKey = L"SOFTWARE\\Microsoft\\Windows\\Curren
 inline constexpr const wchar_t* kApprovalKey =
     L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
 
-// The entry every form of login start keeps; its name is the value name under both keys.
+// The entry's name is the value name under both keys.
 using platform::autostart::LoginStartEntry;
 
 // The entry for the running executable; an error when its path cannot be read.
@@ -28,18 +28,19 @@ using platform::autostart::LoginStartEntry;
 // each argument after one space.
 [[nodiscard]] std::wstring run_command(const LoginStartEntry& entry);
 
+// The hives follow the scope rules shared with every form of login start: HKEY_LOCAL_MACHINE is
+// the machine's scope, HKEY_CURRENT_USER the user's, and access denied is the machine refusing.
+
 // Writes the Run value (REG_SZ, its terminating NUL counted) and, where the StartupApproved key
-// exists, the approved record: under HKEY_LOCAL_MACHINE, or HKEY_CURRENT_USER when the machine's
-// hive answers access denied (the order of platform/autostart/scope_rules.h).
+// exists, the approved record.
 [[nodiscard]] Result<void> enable(const LoginStartEntry& entry);
 
-// Deletes the Run value from the machine's hive and, unless that failed with something other
-// than access denied, from the user's. A missing key or value is no failure; approval records
+// Deletes the Run value from both hives. A missing key or value is no failure; approval records
 // stay.
 [[nodiscard]] Result<void> disable(const LoginStartEntry& entry);
 
 // True when a Run value of text type is in either hive and neither hive's approval record
-// withholds. The value's text is not compared with the entry.
+// withholds (see record_approves). The value's text is not compared with the entry.
 [[nodiscard]] Result<bool> is_enabled(const LoginStartEntry& entry);
 
 }  // namespace platform::windows::autostart
