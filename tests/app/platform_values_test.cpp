@@ -1,7 +1,12 @@
 // Plain platform values: versions, XDG folders, the asset origin and page-call answers.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,30 +59,41 @@ TEST(KnownFoldersTest, FollowsTheXdgBaseDirectoryRules) {
   struct Case {
     const char* name;
     Env env;
+    const char* account_home;  // the password database's entry; null: no entry
     bool ok;
     platform::KnownFolders expected;
   };
   const Case cases[] = {
-      {"defaults under home", {{"HOME", "/home/u"}}, true,
+      {"defaults under home", {{"HOME", "/home/u"}}, nullptr, true,
        {"/home/u/.config", "/home/u/.local/share", "/home/u/.cache"}},
       {"explicit folders",
        {{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "/c"}, {"XDG_DATA_HOME", "/d"},
         {"XDG_CACHE_HOME", "/k"}},
-       true, {"/c", "/d", "/k"}},
+       nullptr, true, {"/c", "/d", "/k"}},
       {"relative and empty values are ignored",
-       {{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "rel/c"}, {"XDG_DATA_HOME", ""}},
-       true, {"/home/u/.config", "/home/u/.local/share", "/home/u/.cache"}},
+       {{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "rel/c"}, {"XDG_DATA_HOME", ""}}, nullptr, true,
+       {"/home/u/.config", "/home/u/.local/share", "/home/u/.cache"}},
       {"no home but every folder given",
-       {{"XDG_CONFIG_HOME", "/c"}, {"XDG_DATA_HOME", "/d"}, {"XDG_CACHE_HOME", "/k"}}, true,
-       {"/c", "/d", "/k"}},
-      {"no home", {{"XDG_CONFIG_HOME", "/c"}}, false, {}},
-      {"relative home", {{"HOME", "home/u"}}, false, {}},
+       {{"XDG_CONFIG_HOME", "/c"}, {"XDG_DATA_HOME", "/d"}, {"XDG_CACHE_HOME", "/k"}}, nullptr,
+       true, {"/c", "/d", "/k"}},
+      {"HOME wins over the account's home", {{"HOME", "/home/u"}}, "/var/u", true,
+       {"/home/u/.config", "/home/u/.local/share", "/home/u/.cache"}},
+      {"no variables: the account's home", {}, "/var/u", true,
+       {"/var/u/.config", "/var/u/.local/share", "/var/u/.cache"}},
+      {"relative HOME: the account's home", {{"HOME", "home/u"}, {"XDG_CACHE_HOME", "/k"}},
+       "/var/u", true, {"/var/u/.config", "/var/u/.local/share", "/k"}},
+      {"no home", {{"XDG_CONFIG_HOME", "/c"}}, nullptr, false, {}},
+      {"relative home", {{"HOME", "home/u"}}, nullptr, false, {}},
+      {"relative account home", {}, "var/u", false, {}},
   };
   for (const Case& c : cases) {
     const auto folders = platform::known_folders_from(
         [&c](std::string_view name) -> std::optional<std::string> {
           const auto found = c.env.find(std::string(name));
           return found == c.env.end() ? std::nullopt : std::optional(found->second);
+        },
+        [&c]() -> std::optional<std::string> {
+          return c.account_home == nullptr ? std::nullopt : std::optional<std::string>(c.account_home);
         });
     ASSERT_EQ(folders.has_value(), c.ok) << c.name;
     if (c.ok) {
@@ -86,6 +102,42 @@ TEST(KnownFoldersTest, FollowsTheXdgBaseDirectoryRules) {
       EXPECT_EQ(folders->cache_home, c.expected.cache_home) << c.name;
     }
   }
+}
+
+// Unsets an environment variable and sets it back when it goes.
+class UnsetVariable {
+ public:
+  explicit UnsetVariable(const char* name) : name_(name) {
+    if (const char* value = std::getenv(name)) {
+      saved_ = value;
+    }
+    unsetenv(name);
+  }
+  ~UnsetVariable() {
+    if (saved_) {
+      setenv(name_, saved_->c_str(), 1);
+    }
+  }
+  UnsetVariable(const UnsetVariable&) = delete;
+  UnsetVariable& operator=(const UnsetVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
+// A start with a cleared environment (a system service, `env -i`) still finds the folders.
+TEST(KnownFoldersTest, WithoutHomeAndXdgVariablesTheAccountsHomeServes) {
+  const passwd* account = getpwuid(getuid());
+  ASSERT_NE(account, nullptr);
+  const std::filesystem::path account_home = account->pw_dir;
+  const UnsetVariable unset[] = {UnsetVariable("HOME"), UnsetVariable("XDG_CONFIG_HOME"),
+                                 UnsetVariable("XDG_DATA_HOME"), UnsetVariable("XDG_CACHE_HOME")};
+  const auto folders = platform::known_folders_from_environment();
+  ASSERT_TRUE(folders.has_value()) << folders.error();
+  EXPECT_EQ(folders->config_home, account_home / ".config");
+  EXPECT_EQ(folders->data_home, account_home / ".local" / "share");
+  EXPECT_EQ(folders->cache_home, account_home / ".cache");
 }
 
 TEST(AssetOriginTest, AppPathsBecomeUrlsOnTheLocalOrigin) {
