@@ -14,6 +14,7 @@
 #include "platform/gtk/asset_scheme.h"
 #include "platform/glib/owned.h"
 #include "platform/gtk/callback_guard.h"
+#include "platform/gtk/display_deadline.h"
 #include "platform/gtk/permission_kinds.h"
 #include "platform/gtk/popup_window.h"
 #include "platform/gtk/process_info.h"
@@ -53,7 +54,7 @@ constexpr std::chrono::milliseconds kDisplayOpenRetryDelay{100};
 
 bool open_display() {
   for (int attempt = 1;; ++attempt) {
-    if (gtk_init_check(nullptr, nullptr) != FALSE) {
+    if (gtk_init_check_in_time()) {
       return true;
     }
     if (attempt == kDisplayOpenAttempts) {
