@@ -40,6 +40,22 @@ std::optional<std::filesystem::path> home_folder(const EnvLookup& env,
   return account_home ? absolute(account_home()) : std::nullopt;
 }
 
+// The most important folder of a colon-separated list, skipping relative entries.
+std::filesystem::path first_absolute_of(const EnvLookup& env, std::string_view name,
+                                        const std::filesystem::path& fallback) {
+  const auto value = env(name);
+  std::string_view rest = value ? std::string_view(*value) : std::string_view{};
+  while (!rest.empty()) {
+    const auto colon = rest.find(':');
+    const std::filesystem::path entry(rest.substr(0, colon));
+    if (entry.is_absolute()) {
+      return entry;
+    }
+    rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
+  }
+  return fallback;
+}
+
 }  // namespace
 
 Result<KnownFolders> known_folders_from(const EnvLookup& env,
@@ -47,18 +63,21 @@ Result<KnownFolders> known_folders_from(const EnvLookup& env,
   const auto config = absolute_from(env, "XDG_CONFIG_HOME");
   const auto data = absolute_from(env, "XDG_DATA_HOME");
   const auto cache = absolute_from(env, "XDG_CACHE_HOME");
-  if (config && data && cache) {
-    return KnownFolders{.config_home = *config, .data_home = *data, .cache_home = *cache};
-  }
-  const auto home = home_folder(env, account_home);
-  if (!home) {
+  const auto runtime = absolute_from(env, "XDG_RUNTIME_DIR");
+  // The home is looked up only for a folder that is not given.
+  const auto home = config && data && cache ? std::nullopt : home_folder(env, account_home);
+  if (!home && !(config && data && cache)) {
     return std::unexpected(std::string("the home folder is unknown"));
   }
-  return KnownFolders{
+  KnownFolders folders{
       .config_home = config ? *config : *home / ".config",
       .data_home = data ? *data : *home / ".local" / "share",
       .cache_home = cache ? *cache : *home / ".cache",
+      .runtime_dir = {},
+      .machine_config = first_absolute_of(env, "XDG_CONFIG_DIRS", "/etc/xdg"),
   };
+  folders.runtime_dir = runtime ? *runtime : folders.cache_home;
+  return folders;
 }
 
 Result<KnownFolders> known_folders_from_environment() {

@@ -65,23 +65,25 @@ TEST(KnownFoldersTest, FollowsTheXdgBaseDirectoryRules) {
   };
   const Case cases[] = {
       {"defaults under home", {{"HOME", "/home/u"}}, nullptr, true,
-       {"/home/u/.config", "/home/u/.local/share", "/home/u/.cache"}},
+       {"/home/u/.config", "/home/u/.local/share", "/home/u/.cache", "/home/u/.cache"}},
       {"explicit folders",
        {{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "/c"}, {"XDG_DATA_HOME", "/d"},
-        {"XDG_CACHE_HOME", "/k"}},
-       nullptr, true, {"/c", "/d", "/k"}},
+        {"XDG_CACHE_HOME", "/k"}, {"XDG_RUNTIME_DIR", "/run/user/7"}},
+       nullptr, true, {"/c", "/d", "/k", "/run/user/7"}},
       {"relative and empty values are ignored",
-       {{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "rel/c"}, {"XDG_DATA_HOME", ""}}, nullptr, true,
-       {"/home/u/.config", "/home/u/.local/share", "/home/u/.cache"}},
+       {{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "rel/c"}, {"XDG_DATA_HOME", ""},
+        {"XDG_RUNTIME_DIR", "run"}},
+       nullptr, true,
+       {"/home/u/.config", "/home/u/.local/share", "/home/u/.cache", "/home/u/.cache"}},
       {"no home but every folder given",
        {{"XDG_CONFIG_HOME", "/c"}, {"XDG_DATA_HOME", "/d"}, {"XDG_CACHE_HOME", "/k"}}, nullptr,
-       true, {"/c", "/d", "/k"}},
+       true, {"/c", "/d", "/k", "/k"}},
       {"HOME wins over the account's home", {{"HOME", "/home/u"}}, "/var/u", true,
-       {"/home/u/.config", "/home/u/.local/share", "/home/u/.cache"}},
+       {"/home/u/.config", "/home/u/.local/share", "/home/u/.cache", "/home/u/.cache"}},
       {"no variables: the account's home", {}, "/var/u", true,
-       {"/var/u/.config", "/var/u/.local/share", "/var/u/.cache"}},
+       {"/var/u/.config", "/var/u/.local/share", "/var/u/.cache", "/var/u/.cache"}},
       {"relative HOME: the account's home", {{"HOME", "home/u"}, {"XDG_CACHE_HOME", "/k"}},
-       "/var/u", true, {"/var/u/.config", "/var/u/.local/share", "/k"}},
+       "/var/u", true, {"/var/u/.config", "/var/u/.local/share", "/k", "/k"}},
       {"no home", {{"XDG_CONFIG_HOME", "/c"}}, nullptr, false, {}},
       {"relative home", {{"HOME", "home/u"}}, nullptr, false, {}},
       {"relative account home", {}, "var/u", false, {}},
@@ -100,6 +102,7 @@ TEST(KnownFoldersTest, FollowsTheXdgBaseDirectoryRules) {
       EXPECT_EQ(folders->config_home, c.expected.config_home) << c.name;
       EXPECT_EQ(folders->data_home, c.expected.data_home) << c.name;
       EXPECT_EQ(folders->cache_home, c.expected.cache_home) << c.name;
+      EXPECT_EQ(folders->runtime_dir, c.expected.runtime_dir) << c.name;
     }
   }
 }
