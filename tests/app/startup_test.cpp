@@ -2,6 +2,7 @@
 // hook, run on the in-memory runtime.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -104,7 +105,12 @@ TEST(StartupTest, RunAppOpensMainOnTheLauncherPageWithTheTrayAndEndsWithZeroOnQu
   korvana::run_app(std::make_unique<TestRuntime>(control));
   EXPECT_EQ(control->created_labels, std::vector<std::string>{"main"});
   EXPECT_EQ(control->terminated_with, 0);
-  EXPECT_TRUE(control->tray_icons_released);
+  // The clean-up drops the tray icon before it releases the windows.
+  const auto at = [&control](std::string_view point) {
+    return std::ranges::find(control->trace, point) - control->trace.begin();
+  };
+  EXPECT_LT(at("release-tray-icons"), at("release-windows"));
+  EXPECT_LT(at("release-windows"), static_cast<std::ptrdiff_t>(control->trace.size()));
   ASSERT_TRUE(control->config.has_value());
   EXPECT_EQ(control->config->website_data_dir, "/home/test/.local/share/com.korvana.workspace");
   ASSERT_TRUE(control->config->default_window_icon.has_value());
