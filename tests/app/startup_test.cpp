@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,6 +38,22 @@ TEST(StartupDeathTest, RegisteringAppStateAgainIsFatal) {
       },
       ::testing::ExitedWithCode(platform::kFatalExitStatus),
       "^state for type 'korvana::AppState' is already being managed\n$");
+}
+
+// An exception that escapes where nothing catches it, as a failure deep in a handler would.
+void throw_failure() { throw std::runtime_error("the disk caught fire"); }
+void escape_failure() noexcept { throw_failure(); }
+
+TEST(StartupDeathTest, AnUncaughtExceptionTakesTheFailFastPath) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        auto control = std::make_shared<TestControl>();
+        control->steps.emplace_back([](TestControl&) { escape_failure(); });
+        korvana::run_app(std::make_unique<TestRuntime>(control));
+      },
+      ::testing::ExitedWithCode(platform::kFatalExitStatus),
+      "^unexpected failure: the disk caught fire\n$");
 }
 
 TEST(StartupTest, AppStateStartsWithItsInitialValues) {
