@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace korvana {
+namespace platform::files {
 
 class UniqueFd {
  public:
@@ -40,4 +40,4 @@ class UniqueFd {
   int fd_ = kNone;
 };
 
-}  // namespace korvana
+}  // namespace platform::files

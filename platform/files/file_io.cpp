@@ -1,4 +1,4 @@
-#include "src/settings/file_io.h"
+#include "platform/files/file_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "src/settings/unique_fd.h"
+#include "platform/files/unique_fd.h"
 
-namespace korvana {
+namespace platform::files {
 namespace {
 
 constexpr std::size_t kReadChunkSize = 4096;
@@ -173,4 +173,4 @@ std::expected<void, std::string> replace_file(const std::filesystem::path& path,
   return {};
 }
 
-}  // namespace korvana
+}  // namespace platform::files
