@@ -49,6 +49,10 @@ platform::PackagingValues packaging_values() {
 
 }  // namespace
 
+nlohmann::json deep_link_configuration() {
+  return nlohmann::json{{"desktop", {{"schemes", nlohmann::json::array({config::kDeepLinkScheme})}}}};
+}
+
 platform::Context generate_context(platform::AssetSource assets) {
   platform::Context context;
   context.product_name = config::kProductName;
@@ -56,9 +60,7 @@ platform::Context generate_context(platform::AssetSource assets) {
   context.version = config::kVersion;
   context.identifier = config::kIdentifier;
   context.capabilities = {std::string(config::kLauncherCapability)};
-  context.plugins.emplace(
-      config::kDeepLinkFacility,
-      nlohmann::json{{"desktop", {{"schemes", nlohmann::json::array({config::kDeepLinkScheme})}}}});
+  context.plugins.emplace(config::kDeepLinkFacility, deep_link_configuration());
   context.frontend_dist = config::kFrontendDist;
   context.package_info = platform::PackageInfo{
       .name = std::string(config::kProductName),

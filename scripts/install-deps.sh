@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config ninja-build
-  libgtk-3-dev libwebkit2gtk-4.1-dev libnotify-dev libdbusmenu-glib-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libepoxy-dev libnotify-dev libdbusmenu-glib-dev
   libicu-dev nlohmann-json3-dev libbrotli-dev brotli zlib1g-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-16 libclang-rt-16-dev
@@ -13,6 +13,7 @@ packages=(
   libnotify-bin  # notify-send, the baseline of the notification benchmark
   gir1.2-glib-2.0 gir1.2-gtk-3.0 gir1.2-webkit2-4.1 fonts-dejavu-core
   chromium
+  mingw-w64 g++-mingw-w64-x86-64-posix wine wine64  # the Windows facilities, tested under Wine
 )
 
 # Node.js runs the page tests; keep a newer one when the machine already has it.

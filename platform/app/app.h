@@ -38,8 +38,9 @@ class AppBuilder {
 
   [[nodiscard]] const std::vector<Facility>& facilities() const { return parts_.facilities; }
 
-  // Sets up the runtime, then initialises the facilities in registration order, all before any
-  // window exists. The first error fails the build.
+  // Initialises the facilities in registration order, then sets up the runtime, all before any
+  // window exists. The first error fails the build. A facility that ends the process (a second
+  // start handed over) ends the build there; running such an App returns at once.
   [[nodiscard]] Result<App> build(Context context, std::unique_ptr<Runtime> runtime) &&;
 
  private:

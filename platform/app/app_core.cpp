@@ -34,19 +34,8 @@ AppCore::AppCore(AppParts parts)
 }
 
 Result<void> AppCore::build() {
-  auto folders = parts_.runtime->known_folders();
-  if (!folders) {
-    return std::unexpected(folders.error());
-  }
-  const RuntimeConfig config{
-      .identifier = parts_.context.identifier,
-      .website_data_dir = folders->data_home / parts_.context.identifier,
-      .cache_dir = folders->cache_home / parts_.context.identifier,
-      .default_window_icon = parts_.context.default_window_icon,
-  };
-  if (auto ready = parts_.runtime->initialize(config, *this); !ready) {
-    return ready;
-  }
+  // The facilities come first: a second start is handed over and ended by the single-instance
+  // guard here, before the runtime connects to the display or starts the web engine.
   static const nlohmann::json kNoConfig;
   for (const Facility& facility : parts_.facilities) {
     if (!facility.initialize) {
@@ -58,11 +47,28 @@ Result<void> AppCore::build() {
     if (auto done = facility.initialize(handle(), facility_config); !done) {
       return std::unexpected(facility.name + ": " + done.error());
     }
+    if (finished_) {
+      return {};  // the process has ended (only the test runtime gets here)
+    }
   }
-  return {};
+  auto folders = parts_.runtime->known_folders();
+  if (!folders) {
+    return std::unexpected(folders.error());
+  }
+  const RuntimeConfig config{
+      .identifier = parts_.context.identifier,
+      .website_data_dir = folders->data_home / parts_.context.identifier,
+      .cache_dir = folders->cache_home / parts_.context.identifier,
+      .default_window_icon = parts_.context.default_window_icon,
+      .product_name = parts_.context.product_name,
+  };
+  return parts_.runtime->initialize(config, *this);
 }
 
 void AppCore::run(RunCallback callback) {
+  if (finished_) {
+    return;  // ended while it was built
+  }
   callback_ = std::move(callback);
   phase_ = Phase::Running;
   const int code = parts_.runtime->run_loop();
@@ -120,6 +126,40 @@ std::vector<std::string> AppCore::window_labels() const {
     labels.push_back(entry.first);
   }
   return labels;
+}
+
+Result<tray::TrayIcon> AppCore::build_tray_icon(tray::TrayIconOptions options,
+                                                tray::TrayIconHandlers handlers) {
+  if (has_tray_icon(options.id)) {
+    return std::unexpected("a tray icon with the id '" + options.id + "' already exists");
+  }
+  if (auto created = parts_.runtime->create_tray_icon(options); !created) {
+    return std::unexpected(created.error());
+  }
+  tray_icons_.emplace(options.id, std::move(handlers));
+  return tray::TrayIcon(this, std::move(options.id));
+}
+
+bool AppCore::has_tray_icon(std::string_view id) const { return tray_icons_.contains(id); }
+
+std::string AppCore::missing_tray_icon(std::string_view id) {
+  return "no tray icon with the id '" + std::string(id) + "'";
+}
+
+void AppCore::on_tray_menu_event(std::string_view tray_id, const std::string& item_id) {
+  const auto found = tray_icons_.find(tray_id);
+  if (found != tray_icons_.end() && found->second.on_menu_event) {
+    auto handler = found->second.on_menu_event;  // the handler may end the application
+    handler(handle(), item_id);
+  }
+}
+
+void AppCore::on_tray_icon_event(std::string_view tray_id, const tray::IconEvent& event) {
+  const auto found = tray_icons_.find(tray_id);
+  if (found != tray_icons_.end() && found->second.on_icon_event) {
+    auto handler = found->second.on_icon_event;
+    handler(handle(), event);
+  }
 }
 
 const WindowHandlers* AppCore::handlers_of(std::string_view label) const {
@@ -217,6 +257,23 @@ PermissionAnswer AppCore::on_permission_request(std::string_view label, Permissi
   return handler(Window(this, std::string(label)), kind);
 }
 
+void AppCore::listen_event(std::string name, EventListener listener) {
+  listeners_.emplace_back(std::move(name), std::move(listener));
+}
+
+void AppCore::emit_event(std::string_view name, const std::string& payload) {
+  // Copied first: a listener may register further listeners.
+  std::vector<EventListener> called;
+  for (const auto& [listened, listener] : listeners_) {
+    if (listened == name) {
+      called.push_back(listener);
+    }
+  }
+  for (const EventListener& listener : called) {
+    listener(payload);
+  }
+}
+
 Result<void> AppCore::add_runtime_capability(const acl::RuntimeCapability& capability) {
   return access_->add_runtime_capability(capability);
 }
@@ -259,7 +316,8 @@ void AppCore::clean_up() {
   if (std::exchange(cleaned_up_, true)) {
     return;
   }
-  // Tray icons are dropped first once the tray facility exists.
+  parts_.runtime->release_tray_icons();
+  tray_icons_.clear();
   for (const Facility& facility : parts_.facilities) {
     if (facility.release) {
       facility.release();

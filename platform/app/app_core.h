@@ -18,6 +18,7 @@
 #include "platform/app/run_event.h"
 #include "platform/app/runtime.h"
 #include "platform/app/state_store.h"
+#include "platform/tray/tray.h"
 
 namespace platform::detail {
 
@@ -39,9 +40,18 @@ class AppCore final : public RuntimeHost {
   [[nodiscard]] bool has_window(std::string_view label) const;
   [[nodiscard]] std::vector<std::string> window_labels() const;
 
+  [[nodiscard]] Result<tray::TrayIcon> build_tray_icon(tray::TrayIconOptions options,
+                                                       tray::TrayIconHandlers handlers);
+  [[nodiscard]] bool has_tray_icon(std::string_view id) const;
+  [[nodiscard]] static std::string missing_tray_icon(std::string_view id);
+
   [[nodiscard]] Runtime& runtime() { return *parts_.runtime; }
   [[nodiscard]] const Context& context() const { return parts_.context; }
   [[nodiscard]] const StateStore& states() const { return parts_.states; }
+  [[nodiscard]] StateStore& managed_states() { return parts_.states; }
+
+  void listen_event(std::string name, EventListener listener);
+  void emit_event(std::string_view name, const std::string& payload);
   [[nodiscard]] AppHandle handle() { return AppHandle(this); }
 
   // RuntimeHost
@@ -55,6 +65,8 @@ class AppCore final : public RuntimeHost {
   PermissionAnswer on_permission_request(std::string_view label, PermissionKind kind) override;
   AssetResponse on_asset_request(std::string_view path) override;
   void on_page_call(ipc::BridgeRequest request, ipc::Reply reply) override;
+  void on_tray_menu_event(std::string_view tray_id, const std::string& item_id) override;
+  void on_tray_icon_event(std::string_view tray_id, const tray::IconEvent& event) override;
 
  private:
   enum class Phase { Built, Running, Exiting };
@@ -67,8 +79,12 @@ class AppCore final : public RuntimeHost {
   // The clean-up and the end happen once, also when an exit handler asks to exit again.
   bool cleaned_up_ = false;
   bool finished_ = false;
+  // Listeners of app-wide events, in registration order.
+  std::vector<std::pair<std::string, EventListener>> listeners_;
   // Open windows in creation order, with the handlers of their web views.
   std::vector<std::pair<std::string, WindowHandlers>> windows_;
+  // Tray icons by id, with their handlers.
+  std::map<std::string, tray::TrayIconHandlers, std::less<>> tray_icons_;
 
   [[nodiscard]] const WindowHandlers* handlers_of(std::string_view label) const;
   void emit(const RunEvent& event);

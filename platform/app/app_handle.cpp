@@ -2,6 +2,8 @@
 
 #include "platform/app/app_core.h"
 
+#include <utility>
+
 namespace platform {
 
 void AppHandle::exit(int code) const { core_->request_exit(code); }
@@ -27,6 +29,21 @@ std::vector<Window> AppHandle::windows() const {
   return windows;
 }
 
+std::optional<tray::TrayIcon> AppHandle::tray_by_id(const std::string& id) const {
+  if (!core_->has_tray_icon(id)) {
+    return std::nullopt;
+  }
+  return tray::TrayIcon(core_, id);
+}
+
+Result<KnownFolders> AppHandle::known_folders() const { return core_->runtime().known_folders(); }
+
+Result<WatchId> AppHandle::watch_input(int fd, std::function<bool()> on_input) const {
+  return core_->runtime().watch_input(fd, std::move(on_input));
+}
+
+void AppHandle::unwatch(WatchId id) const { core_->runtime().unwatch(id); }
+
 Result<std::filesystem::path> AppHandle::config_dir() const {
   auto folders = core_->runtime().known_folders();
   if (!folders) {
@@ -49,6 +66,16 @@ Result<void> AppHandle::add_runtime_capability(const acl::RuntimeCapability& cap
   return core_->add_runtime_capability(capability);
 }
 
+void AppHandle::listen_event(std::string name, EventListener listener) const {
+  core_->listen_event(std::move(name), std::move(listener));
+}
+
+void AppHandle::emit_event(std::string_view name, const std::string& payload) const {
+  core_->emit_event(name, payload);
+}
+
 const StateStore& AppHandle::states() const { return core_->states(); }
+
+StateStore& AppHandle::managed_states() const { return core_->managed_states(); }
 
 }  // namespace platform

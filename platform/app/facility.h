@@ -19,7 +19,9 @@ namespace platform {
 // configuration, or null when the context has none.
 struct Facility {
   std::string name;
-  // Runs while the shell is built, before any window exists; an error fails the build.
+  // Runs while the shell is built, in registration order, before the runtime connects to the
+  // display or starts the web engine (so before any window exists); an error fails the build.
+  // A facility may end the process here (AppHandle::exit); the rest of the build is skipped.
   std::function<Result<void>(AppHandle app, const nlohmann::json& config)> initialize;
   // Sees Ready, exit requests and window events after the shell has handled them.
   std::function<void(AppHandle app, const RunEvent& event)> on_event;

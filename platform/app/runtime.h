@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "platform/ipc/page_call.h"
 #include "platform/paths/known_folders.h"
 #include "platform/toast/toast.h"
+#include "platform/tray/tray_types.h"
 
 namespace platform {
 
@@ -40,7 +42,12 @@ class RuntimeHost {
   // A call through the page bridge, with the origin and labels the engine reported; answered
   // through `reply`, now or later.
   virtual void on_page_call(ipc::BridgeRequest request, ipc::Reply reply) = 0;
+  // A click on a tray icon's menu item; a check item's mark is already inverted.
+  virtual void on_tray_menu_event(std::string_view tray_id, const std::string& item_id) = 0;
+  virtual void on_tray_icon_event(std::string_view tray_id, const tray::IconEvent& event) = 0;
 };
+
+using WatchId = unsigned;
 
 // Settings the shell gives the runtime before any window exists.
 struct RuntimeConfig {
@@ -48,6 +55,7 @@ struct RuntimeConfig {
   std::filesystem::path website_data_dir;  // cookies, storage: XDG data home + identifier
   std::filesystem::path cache_dir;         // XDG cache home + identifier
   std::optional<Image> default_window_icon;
+  std::string product_name;  // names the application's tray icons to the desktop
 };
 
 class Runtime {
@@ -104,6 +112,18 @@ class Runtime {
   // A desktop notification; its click handler is called on the UI thread.
   [[nodiscard]] virtual Result<void> show_toast(toast::Toast toast) = 0;
 
+  // A tray icon with its menu. A desktop without a tray host is not an error.
+  [[nodiscard]] virtual Result<void> create_tray_icon(const tray::TrayIconOptions& options) = 0;
+  [[nodiscard]] virtual Result<void> set_tray_tooltip(std::string_view tray_id,
+                                                      const std::string& text) = 0;
+  [[nodiscard]] virtual Result<bool> tray_item_checked(std::string_view tray_id,
+                                                       std::string_view item_id) = 0;
+  [[nodiscard]] virtual Result<void> set_tray_item_checked(std::string_view tray_id,
+                                                           std::string_view item_id,
+                                                           bool checked) = 0;
+  // Clean-up at exit, before the windows: every tray icon leaves the desktop.
+  virtual void release_tray_icons() = 0;
+
   // Clean-up at exit: hide every window, then release windows and web views. The host sees no
   // events for windows released here.
   virtual void release_windows() = 0;
@@ -116,6 +136,13 @@ class Runtime {
   [[nodiscard]] virtual Result<void> open_with_system(const std::string& url) = 0;
   // Ends the process with `code`. Only the test runtime returns.
   virtual void terminate(int code) = 0;
+
+  // Calls `on_input` on the UI thread whenever `fd` has input or was hung up, from the event
+  // loop's first turn on (it may be set up before initialize). The watch ends when `on_input`
+  // returns false or on unwatch, never by itself; the descriptor stays the caller's.
+  [[nodiscard]] virtual Result<WatchId> watch_input(int fd, std::function<bool()> on_input);
+  // Ends a watch that is still running.
+  virtual void unwatch(WatchId id);
 };
 
 }  // namespace platform

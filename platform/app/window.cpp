@@ -4,6 +4,8 @@
 
 namespace platform {
 
+AppHandle Window::app() const { return AppHandle(core_); }
+
 Result<void> Window::set_title(const std::string& title) const {
   return core_->runtime().set_title(label_, title);
 }

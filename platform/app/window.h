@@ -7,6 +7,8 @@
 
 namespace platform {
 
+class AppHandle;
+
 namespace detail {
 class AppCore;
 }
@@ -17,6 +19,8 @@ class Window {
   Window(detail::AppCore* core, std::string label) : core_(core), label_(std::move(label)) {}
 
   [[nodiscard]] const std::string& label() const { return label_; }
+  // The application the window belongs to.
+  [[nodiscard]] AppHandle app() const;
 
   [[nodiscard]] Result<void> set_title(const std::string& title) const;
   [[nodiscard]] Result<void> show() const;

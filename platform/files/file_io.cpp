@@ -12,10 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/files/unique_fd.h"
+#include "platform/posix/unique_fd.h"
 
 namespace platform::files {
 namespace {
+
+using posix::UniqueFd;
 
 constexpr std::size_t kReadChunkSize = 4096;
 // The kernel's own bound on links followed while resolving one path (ELOOP past it).

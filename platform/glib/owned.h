@@ -77,4 +77,9 @@ struct GMainLoopUnref {
 };
 using GMainLoopPtr = std::unique_ptr<GMainLoop, GMainLoopUnref>;
 
+struct GDBusNodeInfoUnref {
+  void operator()(GDBusNodeInfo* info) const noexcept { g_dbus_node_info_unref(info); }
+};
+using GDBusNodeInfoPtr = std::unique_ptr<GDBusNodeInfo, GDBusNodeInfoUnref>;
+
 }  // namespace platform::glib

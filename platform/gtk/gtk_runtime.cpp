@@ -16,9 +16,13 @@
 #include "platform/gtk/asset_scheme.h"
 #include "platform/glib/owned.h"
 #include "platform/gtk/callback_guard.h"
+#include "platform/gtk/engine_acceleration.h"
+#include "platform/gtk/fd_watch.h"
+#include "platform/gtk/gl_renderer.h"
 #include "platform/gtk/permission_kinds.h"
 #include "platform/gtk/popup_window.h"
 #include "platform/gtk/process_info.h"
+#include "platform/gtk/status_notifier_item.h"
 #include "platform/gtk/user_attention.h"
 #include "platform/gtk/web_view_policy.h"
 #include "platform/gtk/window_geometry.h"
@@ -114,6 +118,9 @@ class GtkRuntime final : public Runtime {
       return std::unexpected(std::string("cannot open the display"));
     }
     host_ = &host;
+    identifier_ = config.identifier;
+    product_name_ = config.product_name;
+    acceleration_ = decide_acceleration();
     auto data_manager = GObjectRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
         "base-data-directory", config.website_data_dir.c_str(), "base-cache-directory",
         config.cache_dir.c_str(), nullptr));
@@ -204,6 +211,7 @@ class GtkRuntime final : public Runtime {
     // Built for the new-window request being answered: the engine loads the requested URL.
     const bool answers_request = opener != nullptr && popup_request_ &&
                                  popup_request_->opener == opener->label && !popup_request_->view;
+    apply_acceleration(native->web_view, acceleration_);
     ipc::webkit::track_top_level_document(native->web_view);
     connect_policy(native->web_view, options.label);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(native->web_view));
@@ -331,6 +339,44 @@ class GtkRuntime final : public Runtime {
 
   Result<void> show_toast(toast::Toast toast) override { return notifier_.show(std::move(toast)); }
 
+  Result<void> create_tray_icon(const tray::TrayIconOptions& options) override {
+    if (tray_icons_.contains(options.id)) {
+      return std::unexpected("a tray icon with the id '" + options.id + "' already exists");
+    }
+    auto item = StatusNotifierItem::create(
+        options, identifier_, product_name_,
+        StatusNotifierEvents{
+            .on_menu_click = [this, id = options.id](const std::string& item_id) {
+              host_->on_tray_menu_event(id, item_id);
+            },
+            .on_icon_event = [this, id = options.id](const tray::IconEvent& event) {
+              host_->on_tray_icon_event(id, event);
+            },
+        },
+        tray_sequence_++);
+    if (!item) {
+      return std::unexpected(item.error());
+    }
+    tray_icons_.insert_or_assign(options.id, std::move(*item));
+    return {};
+  }
+  Result<void> set_tray_tooltip(std::string_view tray_id, const std::string& text) override {
+    return with_tray_icon(tray_id, [&](StatusNotifierItem& item) -> Result<void> {
+      item.set_tooltip(text);
+      return {};
+    });
+  }
+  Result<bool> tray_item_checked(std::string_view tray_id, std::string_view item_id) override {
+    return with_tray_icon(tray_id,
+                          [&](StatusNotifierItem& item) { return item.is_checked(item_id); });
+  }
+  Result<void> set_tray_item_checked(std::string_view tray_id, std::string_view item_id,
+                                     bool checked) override {
+    return with_tray_icon(
+        tray_id, [&](StatusNotifierItem& item) { return item.set_checked(item_id, checked); });
+  }
+  void release_tray_icons() override { tray_icons_.clear(); }
+
   void release_windows() override {
     for (auto& [label, native] : windows_) {
       disconnect(*native);
@@ -358,16 +404,26 @@ class GtkRuntime final : public Runtime {
     std::exit(code);
   }
 
+  Result<WatchId> watch_input(int fd, std::function<bool()> on_input) override {
+    return add_fd_watch(fd, std::move(on_input));
+  }
+  void unwatch(WatchId id) override { remove_fd_watch(id); }
+
  private:
   std::vector<std::string> arguments_;
   std::optional<std::filesystem::path> executable_path_;
   RuntimeHost* host_ = nullptr;
   GObjectRef<WebKitWebContext> context_;
+  Acceleration acceleration_ = Acceleration::engine_default;
   GObjectRef<GdkPixbuf> icon_;
   glib::GMainLoopPtr loop_;
   std::optional<int> stop_code_;
   std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
   toast::libnotify::DesktopNotifier notifier_;
+  std::string identifier_;
+  std::string product_name_;
+  std::map<std::string, std::unique_ptr<StatusNotifierItem>, std::less<>> tray_icons_;
+  std::uint32_t tray_sequence_ = 0;
   // The new-window request being answered: the asking window, and the view built for it.
   struct PopupRequest {
     std::string opener;
@@ -408,6 +464,16 @@ class GtkRuntime final : public Runtime {
   NativeWindow* find(std::string_view label) {
     const auto found = windows_.find(label);
     return found == windows_.end() ? nullptr : found->second.get();
+  }
+
+  template <class F>
+  auto with_tray_icon(std::string_view id, F operation) -> decltype(operation(
+      std::declval<StatusNotifierItem&>())) {
+    const auto found = tray_icons_.find(id);
+    if (found == tray_icons_.end()) {
+      return std::unexpected("no tray icon with the id '" + std::string(id) + "'");
+    }
+    return operation(*found->second);
   }
 
   template <class F>

@@ -8,7 +8,8 @@
 
 namespace platform::gtk {
 
-// Calls gtk_init; the calling thread must be the main thread, which becomes the UI thread.
+// The display is opened (gtk_init) when the runtime is initialised, after the facilities, so a
+// second start that hands over never connects. Call from the main thread: it becomes the UI thread.
 [[nodiscard]] std::unique_ptr<Runtime> make_runtime();
 
 }  // namespace platform::gtk

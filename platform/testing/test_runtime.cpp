@@ -1,5 +1,8 @@
 #include "platform/testing/test_runtime.h"
 
+#include <poll.h>
+
+#include <algorithm>
 #include <memory>
 
 #include <cstdint>
@@ -71,6 +74,44 @@ AssetResponse TestControl::asset_request(std::string_view path) {
   return host_->on_asset_request(path);
 }
 
+tray::CheckItem* TestControl::find_check_item(std::string_view tray_id,
+                                             std::string_view item_id) {
+  const auto icon = tray_icons.find(tray_id);
+  if (icon == tray_icons.end()) {
+    return nullptr;
+  }
+  for (tray::MenuEntry& entry : icon->second.options.menu) {
+    auto* item = std::get_if<tray::CheckItem>(&entry);
+    if (item != nullptr && item->id == item_id) {
+      return item;
+    }
+  }
+  return nullptr;
+}
+
+std::optional<bool> TestControl::check_mark(std::string_view tray_id,
+                                            std::string_view item_id) const {
+  const tray::CheckItem* item =
+      const_cast<TestControl*>(this)->find_check_item(tray_id, item_id);
+  return item == nullptr ? std::nullopt : std::optional(item->checked);
+}
+
+void TestControl::tray_menu_click(const std::string& tray_id, const std::string& item_id) {
+  if (host_ == nullptr || !tray_icons.contains(tray_id)) {
+    return;
+  }
+  if (tray::CheckItem* item = find_check_item(tray_id, item_id); item != nullptr) {
+    item->checked = !item->checked;
+  }
+  host_->on_tray_menu_event(tray_id, item_id);
+}
+
+void TestControl::tray_icon_event(const std::string& tray_id, const tray::IconEvent& event) {
+  if (host_ != nullptr && tray_icons.contains(tray_id)) {
+    host_->on_tray_icon_event(tray_id, event);
+  }
+}
+
 std::optional<std::pair<bool, nlohmann::ordered_json>> TestControl::page_call(
     ipc::BridgeRequest request) {
   // Shared, so that an answer given after this returns lands somewhere alive.
@@ -79,6 +120,42 @@ std::optional<std::pair<bool, nlohmann::ordered_json>> TestControl::page_call(
     answer->emplace(ok, std::move(value));
   });
   return *answer;
+}
+
+bool TestControl::service_watches(std::chrono::milliseconds wait) {
+  std::vector<pollfd> polled;
+  for (const Watch& watch : watches_) {
+    polled.push_back(pollfd{.fd = watch.fd, .events = POLLIN, .revents = 0});
+  }
+  if (::poll(polled.data(), polled.size(), static_cast<int>(wait.count())) <= 0) {
+    return false;
+  }
+  std::vector<WatchId> ready;
+  for (std::size_t i = 0; i < polled.size(); ++i) {
+    if (polled[i].revents != 0) {
+      ready.push_back(watches_[i].id);
+    }
+  }
+  // A handler may add or end watches, its own included.
+  for (const WatchId id : ready) {
+    const auto found = std::ranges::find(watches_, id, &Watch::id);
+    if (found == watches_.end()) {
+      continue;
+    }
+    auto handler = found->on_input;
+    if (!handler()) {
+      std::erase_if(watches_, [id](const Watch& watch) { return watch.id == id; });
+    }
+  }
+  return !ready.empty();
+}
+
+std::vector<int> TestControl::watched_fds() const {
+  std::vector<int> fds;
+  for (const Watch& watch : watches_) {
+    fds.push_back(watch.fd);
+  }
+  return fds;
 }
 
 namespace {
@@ -311,6 +388,48 @@ Result<void> TestRuntime::show_toast(toast::Toast toast) {
   return {};
 }
 
+Result<void> TestRuntime::create_tray_icon(const tray::TrayIconOptions& options) {
+  if (control_->fail_create_tray_icon) {
+    return std::unexpected(std::string("the tray icon cannot be built"));
+  }
+  control_->tray_icons.insert_or_assign(options.id, TestTrayIcon{options, options.tooltip});
+  control_->trace.push_back("create-tray-icon " + options.id);
+  return {};
+}
+
+Result<void> TestRuntime::set_tray_tooltip(std::string_view tray_id, const std::string& text) {
+  const auto icon = control_->tray_icons.find(tray_id);
+  if (icon == control_->tray_icons.end()) {
+    return std::unexpected("no tray icon '" + std::string(tray_id) + "'");
+  }
+  icon->second.tooltip = text;
+  return {};
+}
+
+Result<bool> TestRuntime::tray_item_checked(std::string_view tray_id, std::string_view item_id) {
+  const auto mark = control_->check_mark(tray_id, item_id);
+  if (control_->fail_check_mark_reads || !mark) {
+    return std::unexpected(std::string("the mark cannot be read"));
+  }
+  return *mark;
+}
+
+Result<void> TestRuntime::set_tray_item_checked(std::string_view tray_id,
+                                                std::string_view item_id, bool checked) {
+  tray::CheckItem* item = control_->find_check_item(tray_id, item_id);
+  if (control_->fail_check_mark_writes || item == nullptr) {
+    return std::unexpected(std::string("the mark cannot be set"));
+  }
+  item->checked = checked;
+  return {};
+}
+
+void TestRuntime::release_tray_icons() {
+  control_->tray_icons.clear();
+  control_->tray_icons_released = true;
+  control_->trace.emplace_back("release-tray-icons");
+}
+
 void TestRuntime::release_windows() {
   control_->windows.clear();
   control_->windows_released = true;
@@ -333,6 +452,16 @@ Result<void> TestRuntime::open_with_system(const std::string& url) {
   }
   control_->opened_urls.push_back(url);
   return {};
+}
+
+Result<WatchId> TestRuntime::watch_input(int fd, std::function<bool()> on_input) {
+  const WatchId id = control_->next_watch_++;
+  control_->watches_.push_back(TestControl::Watch{id, fd, std::move(on_input)});
+  return id;
+}
+
+void TestRuntime::unwatch(WatchId id) {
+  std::erase_if(control_->watches_, [id](const TestControl::Watch& watch) { return watch.id == id; });
 }
 
 void TestRuntime::terminate(int code) {

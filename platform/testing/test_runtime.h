@@ -2,6 +2,7 @@
 // the events a real runtime would, without a display.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -31,6 +32,11 @@ struct TestWindow {
   bool decorated = true;
 };
 
+struct TestTrayIcon {
+  tray::TrayIconOptions options;  // the menu's check items carry their current marks
+  std::string tooltip;
+};
+
 struct SpawnRecord {
   std::filesystem::path program;
   std::vector<std::string> args;
@@ -42,7 +48,8 @@ class TestControl {
   // Process facts the runtime reports.
   std::vector<std::string> arguments{"/usr/bin/korvana-workspace"};
   std::optional<std::filesystem::path> executable_path{"/usr/bin/korvana-workspace"};
-  KnownFolders folders{"/home/test/.config", "/home/test/.local/share", "/home/test/.cache"};
+  KnownFolders folders{"/home/test/.config", "/home/test/.local/share", "/home/test/.cache",
+                      "/run/user/test"};
   bool fail_spawn = false;
   bool fail_open = false;           // the desktop has no handler
   bool fail_create_window = false;  // the next windows cannot be built
@@ -69,10 +76,25 @@ class TestControl {
   // `toast_error` is set, showing fails with it.
   std::vector<toast::Toast> toasts;
   std::optional<std::string> toast_error;
+  // Tray icons shown, by id. While a flag is set, reading or setting a check mark fails.
+  std::map<std::string, TestTrayIcon, std::less<>> tray_icons;
+  bool fail_create_tray_icon = false;
+  bool fail_check_mark_reads = false;
+  bool fail_check_mark_writes = false;
+  bool tray_icons_released = false;
   // A trace of lifecycle points, for order checks ("loop-ready", "release-windows", ...).
   std::vector<std::string> trace;
 
   [[nodiscard]] bool loop_running() const { return loop_running_; }
+  // The mark of a check item as the menu shows it; none when there is no such item.
+  [[nodiscard]] std::optional<bool> check_mark(std::string_view tray_id,
+                                               std::string_view item_id) const;
+
+  // Descriptors the shell watches (Runtime::watch_input), as the loop would service them: waits
+  // up to `wait` for input on any, then calls the handler of each that has some. True when a
+  // handler ran.
+  bool service_watches(std::chrono::milliseconds wait);
+  [[nodiscard]] std::vector<int> watched_fds() const;
 
   // Events as the real runtime raises them.
   // The close button: CloseRequested, then (unless prevented) the window is destroyed.
@@ -89,17 +111,30 @@ class TestControl {
   // that is not open.
   [[nodiscard]] PermissionAnswer permission_request(const std::string& label, PermissionKind kind);
   [[nodiscard]] AssetResponse asset_request(std::string_view path);
+  // A click on a menu item of a tray icon: a check item's mark is inverted first, as the menu
+  // does.
+  void tray_menu_click(const std::string& tray_id, const std::string& item_id);
+  void tray_icon_event(const std::string& tray_id, const tray::IconEvent& event);
   // A page call as the bridge transport hands it over; the answer given before it returned, if
   // any: (true, value) fulfilled, (false, error) rejected.
   [[nodiscard]] std::optional<std::pair<bool, nlohmann::ordered_json>> page_call(ipc::BridgeRequest request);
 
  private:
   friend class TestRuntime;
+  struct Watch {
+    WatchId id = 0;
+    int fd = -1;
+    std::function<bool()> on_input;
+  };
   RuntimeHost* host_ = nullptr;
   bool loop_running_ = false;
+  std::vector<Watch> watches_;
+  WatchId next_watch_ = 1;
   std::optional<int> pending_stop_;
 
   void destroy_window(const std::string& label);
+  [[nodiscard]] tray::CheckItem* find_check_item(std::string_view tray_id,
+                                                 std::string_view item_id);
 };
 
 class TestRuntime final : public Runtime {
@@ -140,11 +175,22 @@ class TestRuntime final : public Runtime {
   [[nodiscard]] Result<void> maximize(std::string_view label) override;
   [[nodiscard]] Result<void> set_fullscreen(std::string_view label, bool fullscreen) override;
   [[nodiscard]] Result<void> show_toast(toast::Toast toast) override;
+  [[nodiscard]] Result<void> create_tray_icon(const tray::TrayIconOptions& options) override;
+  [[nodiscard]] Result<void> set_tray_tooltip(std::string_view tray_id,
+                                              const std::string& text) override;
+  [[nodiscard]] Result<bool> tray_item_checked(std::string_view tray_id,
+                                               std::string_view item_id) override;
+  [[nodiscard]] Result<void> set_tray_item_checked(std::string_view tray_id,
+                                                   std::string_view item_id,
+                                                   bool checked) override;
+  void release_tray_icons() override;
   void release_windows() override;
   [[nodiscard]] Result<void> spawn(const std::filesystem::path& program,
                                    const std::vector<std::string>& args) override;
   [[nodiscard]] Result<void> open_with_system(const std::string& url) override;
   void terminate(int code) override;
+  [[nodiscard]] Result<WatchId> watch_input(int fd, std::function<bool()> on_input) override;
+  void unwatch(WatchId id) override;
 
  private:
   std::shared_ptr<TestControl> control_;

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/url/utf8.h"
+
 namespace platform::toast {
 
 // In Unicode code points.
@@ -14,7 +16,7 @@ inline constexpr std::size_t kTitleLimit = 200;
 inline constexpr std::size_t kBodyLimit = 1000;
 
 // The first `limit` code points of the UTF-8 `text`, never splitting a character.
-[[nodiscard]] std::string cut_to_code_points(std::string_view text, std::size_t limit);
+using url::cut_to_code_points;
 
 // `text` for a reader of XML markup: "&", "<", ">", the quotation mark and the apostrophe become
 // entities; every other character, control characters and line breaks included, stays.

@@ -131,6 +131,14 @@ BasicParser::BasicParser(std::string_view input, const Url* base, Url& url,
       special_(is_special_scheme(url.scheme_)) {}
 
 std::expected<Url, ParseError> BasicParser::parse(std::string_view input, const Url* base) {
+  if (auto plain = parse_plain(input)) {
+    return *std::move(plain);
+  }
+  return parse_by_states(input, base);
+}
+
+std::expected<Url, ParseError> BasicParser::parse_by_states(std::string_view input,
+                                                            const Url* base) {
   std::string storage;
   const std::string_view cleaned = preprocess(input, true, storage);
   Url url;

@@ -36,9 +36,19 @@ enum class State {
 
 class BasicParser {
  public:
-  // Parses `input` into a new URL record.
+  // Parses `input` into a new URL record: by the plain road where it applies, else by the states.
   [[nodiscard]] static std::expected<Url, ParseError> parse(std::string_view input,
                                                             const Url* base);
+
+  // The state machine alone, whatever the input.
+  [[nodiscard]] static std::expected<Url, ParseError> parse_by_states(std::string_view input,
+                                                                      const Url* base);
+
+  // The common case on a road of its own: an absolute URL of a special scheme other than "file",
+  // all printable ASCII, whose components the states would take as they are (a plain domain or
+  // dotted-decimal IPv4 host, no credentials, no dot segments, nothing to percent-encode). Gives
+  // the record the states would give, or none where the input needs them; never fails.
+  [[nodiscard]] static std::optional<Url> parse_plain(std::string_view input);
 
   // Runs the parser on an existing record from `state_override`, as the API's setters do.
   // A failure may leave earlier steps' changes in place, as in the Standard.

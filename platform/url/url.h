@@ -51,6 +51,9 @@ class Url {
   [[nodiscard]] bool is_special() const;
   [[nodiscard]] bool has_credentials() const;     // username or password non-empty
   [[nodiscard]] bool has_opaque_path() const;
+  // None when absent; an empty query or fragment ("x?", "x#") is present and empty.
+  [[nodiscard]] const std::optional<std::string>& query() const { return query_; }
+  [[nodiscard]] const std::optional<std::string>& fragment() const { return fragment_; }
 
   // The URL API setters; like the Standard, they leave the URL unchanged on bad input.
   void set_href(std::string_view value);  // unchanged when `value` fails to parse

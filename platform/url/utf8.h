@@ -1,6 +1,7 @@
 // UTF-8 decoding as the WHATWG Encoding Standard's decoder does it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -24,5 +25,8 @@ namespace platform::url {
 
 // For text from outside URLs (decoded paths, for instance) that must be valid UTF-8.
 using detail::to_valid_utf8;
+
+// The first `limit` code points of the UTF-8 `text`, never splitting a character.
+[[nodiscard]] std::string cut_to_code_points(std::string_view text, std::size_t limit);
 
 }  // namespace platform::url

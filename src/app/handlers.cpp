@@ -1,10 +1,11 @@
 #include "src/app/handlers.h"
 
+#include "src/tray/tray_events.h"
+
 namespace korvana {
 
-void on_window_event(platform::Window /*window*/, platform::WindowEvent& /*event*/) {}
-
-void on_second_instance(platform::AppHandle /*app*/, const std::vector<std::string>& /*args*/,
-                        const std::string& /*cwd*/) {}
+void on_window_event(platform::Window window, platform::WindowEvent& event) {
+  close_main_to_tray(window.app(), window, event);
+}
 
 }  // namespace korvana

@@ -1,5 +1,4 @@
-// The handlers run_app installs. Window events and second starts do nothing until their
-// behaviour is built.
+// The handlers run_app installs.
 #pragma once
 
 #include <string>
@@ -10,12 +9,12 @@
 #include "platform/app/result.h"
 #include "platform/app/window_event.h"
 #include "src/commands/dispatch_command.h"
+#include "src/deep_link/handle_deep_link.h"
 #include "src/setup/setup_app.h"
 
 namespace korvana {
 
+// Closing "main" while close-to-tray is on hides it instead.
 void on_window_event(platform::Window window, platform::WindowEvent& event);
-void on_second_instance(platform::AppHandle app, const std::vector<std::string>& args,
-                        const std::string& cwd);
 
 }  // namespace korvana

@@ -5,10 +5,12 @@
 #include "manifest/capabilities.h"
 #include "src/app/app_state.h"
 #include "src/app/lifecycle.h"
+#include "src/deep_link/handle_deep_link.h"
 #include "src/settings/settings_store.h"
 #include "src/setup/config_folder.h"
 #include "src/setup/minimized_flag.h"
 #include "src/setup/workspace_record.h"
+#include "src/tray/create_tray.h"
 #include "src/window/workspace_window.h"
 
 namespace korvana {
@@ -39,6 +41,9 @@ platform::Result<void> setup_app(platform::AppHandle app) {
   *state.active_workspace.lock() = workspace;
   *state.settings.lock() = Settings{.closeToTray = loaded.closeToTray, .workspace = workspace};
 
+  // After the active workspace is set: workspace links are re-based onto it.
+  take_deep_links(app);
+
   auto window = app.build_window(build_workspace_window(
       app, std::string(kMainLabel), platform::AppPath{std::string(kLauncherPage)}));
   if (!window) {
@@ -47,7 +52,7 @@ platform::Result<void> setup_app(platform::AppHandle app) {
   if (has_minimized_flag(app.arguments())) {
     (void)window->hide();  // a window that stays visible is only a lost convenience
   }
-  return {};
+  return create_tray(app);
 }
 
 }  // namespace korvana

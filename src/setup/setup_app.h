@@ -17,8 +17,9 @@ inline constexpr std::string_view kLauncherPage = "index.html";
 [[nodiscard]] std::optional<Workspace> revalidate_workspace(const std::optional<Workspace>& saved);
 
 // Loads the settings, re-validates the workspace, grants its origin the notification command,
-// fills AppState, opens "main" on the launcher page and hides it for "--minimized". An error
-// (capability or window) ends the process.
+// fills AppState, takes in the deep links of the start and listens for later ones, opens "main"
+// on the launcher page, hides it for "--minimized" and builds the tray. An error (capability,
+// window or tray) ends the process.
 [[nodiscard]] platform::Result<void> setup_app(platform::AppHandle app);
 
 }  // namespace korvana

@@ -2,6 +2,7 @@
 
 #include "src/app/app_state.h"
 #include "src/app/lifecycle.h"
+#include "src/tray/tray_ids.h"
 #include "src/window/unread_count.h"
 
 namespace korvana {
@@ -14,7 +15,9 @@ void on_title_changed(const platform::AppHandle& app, const platform::Window& wi
   }
   const std::uint32_t count = parse_unread_count(title);
   const std::uint32_t previous = app.state<AppState>().unread_count.exchange(count);
-  // The tray's tooltip step belongs here, with unread_tooltip(count), once the tray exists.
+  if (const auto tray = app.tray_by_id(std::string(kTrayId))) {
+    (void)tray->set_tooltip(unread_tooltip(count));
+  }
   if (count <= previous) {
     return;
   }

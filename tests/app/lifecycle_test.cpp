@@ -185,7 +185,7 @@ TEST(AppBuildTest, FacilityErrorFailsTheBuildAndStopsLaterFacilities) {
 
 TEST(AppBuildTest, RuntimeGetsDataFoldersNamedAfterTheIdentifier) {
   auto control = std::make_shared<TestControl>();
-  control->folders = {"/h/config", "/h/data", "/h/cache"};
+  control->folders = {"/h/config", "/h/data", "/h/cache", "/h/runtime"};
   platform::App app = build(AppBuilder{}, control);
   ASSERT_TRUE(control->config.has_value());
   EXPECT_EQ(control->config->website_data_dir, "/h/data/com.example.test");

@@ -59,17 +59,18 @@ TEST(KnownFoldersTest, FollowsTheXdgBaseDirectoryRules) {
   };
   const Case cases[] = {
       {"defaults under home", {{"HOME", "/home/u"}}, true,
-       {"/home/u/.config", "/home/u/.local/share", "/home/u/.cache"}},
+       {"/home/u/.config", "/home/u/.local/share", "/home/u/.cache", "/home/u/.cache"}},
       {"explicit folders",
        {{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "/c"}, {"XDG_DATA_HOME", "/d"},
-        {"XDG_CACHE_HOME", "/k"}},
-       true, {"/c", "/d", "/k"}},
+        {"XDG_CACHE_HOME", "/k"}, {"XDG_RUNTIME_DIR", "/run/user/7"}},
+       true, {"/c", "/d", "/k", "/run/user/7"}},
       {"relative and empty values are ignored",
-       {{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "rel/c"}, {"XDG_DATA_HOME", ""}},
-       true, {"/home/u/.config", "/home/u/.local/share", "/home/u/.cache"}},
+       {{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "rel/c"}, {"XDG_DATA_HOME", ""},
+        {"XDG_RUNTIME_DIR", "run"}},
+       true, {"/home/u/.config", "/home/u/.local/share", "/home/u/.cache", "/home/u/.cache"}},
       {"no home but every folder given",
        {{"XDG_CONFIG_HOME", "/c"}, {"XDG_DATA_HOME", "/d"}, {"XDG_CACHE_HOME", "/k"}}, true,
-       {"/c", "/d", "/k"}},
+       {"/c", "/d", "/k", "/k"}},
       {"no home", {{"XDG_CONFIG_HOME", "/c"}}, false, {}},
       {"relative home", {{"HOME", "home/u"}}, false, {}},
   };
@@ -84,6 +85,7 @@ TEST(KnownFoldersTest, FollowsTheXdgBaseDirectoryRules) {
       EXPECT_EQ(folders->config_home, c.expected.config_home) << c.name;
       EXPECT_EQ(folders->data_home, c.expected.data_home) << c.name;
       EXPECT_EQ(folders->cache_home, c.expected.cache_home) << c.name;
+      EXPECT_EQ(folders->runtime_dir, c.expected.runtime_dir) << c.name;
     }
   }
 }

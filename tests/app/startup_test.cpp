@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/testing/test_runtime.h"
@@ -66,7 +67,7 @@ TEST(StartupTest, IsMainLabelMatchesMainExactly) {
   }
 }
 
-TEST(StartupTest, RunAppOpensMainOnTheLauncherPageWithTheProductTitleAndEndsWithZeroWhenClosed) {
+TEST(StartupTest, RunAppOpensMainOnTheLauncherPageWithTheTrayAndEndsWithZeroOnQuit) {
   auto control = std::make_shared<TestControl>();
   control->steps.emplace_back([](TestControl& c) {
     ASSERT_TRUE(c.windows.contains("main"));
@@ -76,11 +77,17 @@ TEST(StartupTest, RunAppOpensMainOnTheLauncherPageWithTheProductTitleAndEndsWith
     EXPECT_TRUE(main.visible);
     EXPECT_EQ(main.options.inner_size, (platform::LogicalSize{1280, 820}));
     EXPECT_EQ(main.options.min_inner_size, (platform::LogicalSize{400, 500}));
+    ASSERT_TRUE(c.tray_icons.contains("tray"));
+    // Close-to-tray is on by default: the close button only hides "main".
     c.close_window("main");
+    ASSERT_TRUE(c.windows.contains("main"));
+    EXPECT_FALSE(c.windows.at("main").visible);
+    c.tray_menu_click("tray", "quit");
   });
   korvana::run_app(std::make_unique<TestRuntime>(control));
   EXPECT_EQ(control->created_labels, std::vector<std::string>{"main"});
   EXPECT_EQ(control->terminated_with, 0);
+  EXPECT_TRUE(control->tray_icons_released);
   ASSERT_TRUE(control->config.has_value());
   EXPECT_EQ(control->config->website_data_dir, "/home/test/.local/share/com.korvana.workspace");
   ASSERT_TRUE(control->config->default_window_icon.has_value());
@@ -101,7 +108,9 @@ TEST(StartupTest, ExitAppAndRestartAppEndTheProcessAsAsked) {
   for (const Case& c : cases) {
     auto control = std::make_shared<TestControl>();
     control->arguments = {"/usr/bin/korvana-workspace", "--minimized"};
-    auto app = korvana::make_builder().build(platform::Context{},
+    platform::Context context;
+    context.default_window_icon = platform::Image{.width = 1, .height = 1, .rgba = {0, 0, 0, 0}};
+    auto app = korvana::make_builder().build(std::move(context),
                                              std::make_unique<TestRuntime>(control));
     ASSERT_TRUE(app.has_value());
     control->steps.emplace_back([&c, handle = app->handle()](TestControl&) { c.action(handle); });

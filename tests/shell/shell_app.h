@@ -1,5 +1,7 @@
 // A shell on the in-memory runtime with its own temporary home, built as run_app builds it
-// (managed state, access tables, setup hook, dispatcher) but without the facilities.
+// (managed state, access tables, setup hook, dispatcher, window-event handler) with the
+// deep-link facility, which the setup hook reads, and the autostart facility, which the tray reads
+// (its machine folder is in that home too), but without the other facilities.
 #pragma once
 
 #include <cstdlib>
@@ -15,15 +17,19 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "manifest/app_context.h"
 #include "manifest/capabilities.h"
 #include "manifest/permissions.h"
 #include "platform/ipc/page_call.h"
 #include "platform/app/app.h"
 #include "platform/app/app_core.h"
 #include "platform/app/asset.h"
+#include "platform/autostart/autostart.h"
+#include "platform/deep_link/deep_link.h"
 #include "platform/testing/test_runtime.h"
 #include "platform/url/url.h"
 #include "src/app/app_state.h"
+#include "src/app/handlers.h"
 #include "src/commands/dispatch_command.h"
 #include "src/setup/setup_app.h"
 
@@ -31,6 +37,12 @@ namespace shell_test {
 
 inline constexpr const char* kIdentifier = "com.example.shelltest";
 inline constexpr const char* kProgram = "/usr/bin/korvana-workspace";
+
+// What the tray needs of the context: the package name and a default window icon.
+inline void add_tray_needs(platform::Context& context) {
+  context.package_info.name = "Korvana Workspace";
+  context.default_window_icon = platform::Image{.width = 1, .height = 1, .rgba = {1, 2, 3, 4}};
+}
 
 // An answer a page would receive.
 struct Answer {
@@ -47,6 +59,8 @@ inline platform::Context program_context() {
   auto table = korvana::static_access_table();
   EXPECT_TRUE(table.has_value());
   context.access_table = table.value_or(platform::acl::AccessTable{});
+  context.plugins.emplace(platform::deep_link::kFacilityName, korvana::deep_link_configuration());
+  add_tray_needs(context);
   return context;
 }
 
@@ -54,6 +68,7 @@ inline platform::Context program_context() {
 inline platform::Context context_without_manifests() {
   platform::Context context;
   context.identifier = kIdentifier;
+  add_tray_needs(context);
   return context;
 }
 
@@ -81,9 +96,12 @@ class ShellApp {
     }
     home_ = pattern;
     control_->arguments = std::move(arguments);
-    control_->folders = {home_ / "config", home_ / "data", home_ / "cache"};
+    control_->folders = {home_ / "config", home_ / "data", home_ / "cache", home_ / "runtime",
+                         home_ / "xdg"};
 
     platform::AppBuilder builder;
+    builder.add_facility(platform::deep_link::make_facility());
+    builder.add_facility(platform::autostart::make_facility({.args = {"--minimized"}}));
     builder.manage<korvana::AppState>();
     // The program's dispatcher, noting each call that the access check let through.
     builder
@@ -92,7 +110,8 @@ class ShellApp {
               dispatched->push_back(invoke.command);
               return korvana::dispatch_command(app, invoke);
             })
-        .set_setup(korvana::setup_app);
+        .set_setup(korvana::setup_app)
+        .add_window_event_handler(korvana::on_window_event);
     auto app = std::move(builder).build(std::move(context),
                                         std::make_unique<platform::testing::TestRuntime>(control_));
     if (!app) {
@@ -111,6 +130,7 @@ class ShellApp {
   [[nodiscard]] platform::AppHandle handle() const { return app_->handle(); }
   [[nodiscard]] korvana::AppState& state() const { return handle().state<korvana::AppState>(); }
   [[nodiscard]] platform::testing::TestControl& control() const { return *control_; }
+  [[nodiscard]] const std::filesystem::path& home() const { return home_; }
   [[nodiscard]] std::filesystem::path settings_file() const {
     return home_ / "config" / kIdentifier / "settings.json";
   }

@@ -17,9 +17,17 @@ EXIT_TIMEOUT = 30.0
 ABSENT_DISPLAY = ":4097"
 
 
+def keep_no_tray(session: Session) -> None:
+    """Close-to-tray off, so that closing "main" ends the program."""
+    folder = session.config_dir(IDENTIFIER)
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / "settings.json").write_text('{\n  "closeToTray": false\n}')
+
+
 class StartupTest(unittest.TestCase):
-    def test_fresh_home_shows_the_window_and_closing_it_exits_with_zero(self) -> None:
+    def test_first_window_shows_and_closing_it_without_close_to_tray_exits_with_zero(self) -> None:
         with Session() as session:
+            keep_no_tray(session)
             proc = session.start([program_path()])
             wid = session.wait_window(title=PRODUCT_NAME, pid=proc.pid, timeout=WINDOW_TIMEOUT)
             self.assertTrue(session.is_mapped(wid))
@@ -43,6 +51,7 @@ class StartupTest(unittest.TestCase):
         # "--minimized" and a deep link are the program's own arguments; they must not be taken
         # as toolkit options or make the start fail.
         with Session() as session:
+            keep_no_tray(session)
             proc = session.start([program_path(), "korvana://open?server=example.test"])
             wid = session.wait_window(title=PRODUCT_NAME, pid=proc.pid, timeout=WINDOW_TIMEOUT)
             session.close_window(wid)

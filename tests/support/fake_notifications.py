@@ -19,23 +19,19 @@ In a test: FakeNotificationServer(session) starts it as a program of the session
 from __future__ import annotations
 
 import argparse
-import json
 import sys
 import time
 from pathlib import Path
 from typing import Any
+
+from fake_service import FakeServiceProgram, emit
 
 BUS_NAME = "org.freedesktop.Notifications"
 OBJECT_PATH = "/org/freedesktop/Notifications"
 INTERFACE = "org.freedesktop.Notifications"
 CONTROL_INTERFACE = "org.korvana.test.FakeNotifications"
 CLOSED_DISMISSED = 2
-START_TIMEOUT = 30.0
 DEFAULT_TIMEOUT = 30.0
-
-
-def _emit(record: dict[str, Any]) -> None:
-    print(json.dumps(record, default=str), flush=True)
 
 
 def serve(markup: bool) -> None:
@@ -68,7 +64,7 @@ def serve(markup: bool) -> None:
             else:
                 self._last_id += 1
                 notification_id = self._last_id
-            _emit({"event": "notify", "id": notification_id, "app_name": str(app_name),
+            emit({"event": "notify", "id": notification_id, "app_name": str(app_name),
                    "replaces_id": int(replaces_id), "app_icon": str(app_icon),
                    "summary": str(summary), "body": str(body),
                    "actions": [str(a) for a in actions],
@@ -102,43 +98,24 @@ def serve(markup: bool) -> None:
 
     server = Server()
     name = dbus.service.BusName(BUS_NAME, bus, do_not_queue=True)
-    _emit({"event": "ready"})
+    emit({"event": "ready"})
     try:
         GLib.MainLoop().run()
     finally:
         del name, server
 
 
-class FakeNotificationServer:
+class FakeNotificationServer(FakeServiceProgram):
     """The fake server as a program of a korvana_e2e Session; see the module docstring."""
 
     def __init__(self, session: Any, markup: bool = True) -> None:
-        self._session = session
-        self._markup = markup
-        self._proc = None
-        self._bus = None
-
-    def start(self) -> "FakeNotificationServer":
-        from korvana_e2e import wait_until
-
         argv = [sys.executable, str(Path(__file__).resolve())]
-        if not self._markup:
+        if not markup:
             argv.append("--plain")
-        self._proc = self._session.start(argv)
-        wait_until(lambda: any(r["event"] == "ready" for r in self._records())
-                   or self._proc.poll() is not None, START_TIMEOUT,
-                   "the fake notification server did not start")
-        if self._proc.poll() is not None:
-            raise AssertionError("the fake notification server ended:\n"
-                                 + self._session.stderr(self._proc))
-        return self
-
-    def _records(self) -> list[dict[str, Any]]:
-        text = self._session.stdout(self._proc)
-        return [json.loads(line) for line in text.splitlines() if line.strip()]
+        super().__init__(session, argv, "the fake notification server")
 
     def notifications(self) -> list[dict[str, Any]]:
-        return [r for r in self._records() if r["event"] == "notify"]
+        return [r for r in self.records() if r["event"] == "notify"]
 
     def wait_notifications(self, count: int, timeout: float = DEFAULT_TIMEOUT) -> list[dict[str, Any]]:
         from korvana_e2e import wait_until
@@ -154,9 +131,8 @@ class FakeNotificationServer:
     def _control(self):
         import dbus
 
-        if self._bus is None:
-            self._bus = dbus.bus.BusConnection(self._session.bus_address)
-        return dbus.Interface(self._bus.get_object(BUS_NAME, OBJECT_PATH), CONTROL_INTERFACE)
+        return dbus.Interface(self.connection().get_object(BUS_NAME, OBJECT_PATH),
+                              CONTROL_INTERFACE)
 
     def invoke_action(self, notification_id: int, key: str = "default") -> None:
         self._control().InvokeAction(notification_id, key)

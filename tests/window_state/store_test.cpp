@@ -52,7 +52,7 @@ class WindowStateStore : public ::testing::Test {
     std::string pattern = (fs::temp_directory_path() / "korvana-window-state-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     home_ = pattern;
-    control_->folders = {home_ / "config", home_ / "data", home_ / "cache"};
+    control_->folders = {home_ / "config", home_ / "data", home_ / "cache", home_ / "runtime"};
   }
   void TearDown() override {
     std::error_code ignored;

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace platform::files {
+namespace platform::posix {
 
 class UniqueFd {
  public:
@@ -40,4 +40,4 @@ class UniqueFd {
   int fd_ = kNone;
 };
 
-}  // namespace platform::files
+}  // namespace platform::posix

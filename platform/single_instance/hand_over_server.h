@@ -1,0 +1,43 @@
+// The first instance's end of the hand-over: a listening unix socket, and connections read
+// without ever blocking, so a slow, silent or hostile peer cannot stall the UI thread.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "platform/app/result.h"
+#include "platform/posix/unique_fd.h"
+#include "platform/single_instance/frame.h"
+
+namespace platform::single_instance {
+
+// Listens at `path` (non-blocking, close-on-exec, mode 0600). The caller holds the instance lock,
+// so a socket found there was left by a copy that ended and is replaced; anything else there is
+// left alone and gives an error.
+[[nodiscard]] Result<posix::UniqueFd> listen_for_hand_overs(const std::filesystem::path& path);
+
+// Takes one waiting connection; none when none is waiting. A connection from a process of
+// another user is closed at once and gives none too.
+[[nodiscard]] std::optional<posix::UniqueFd> accept_hand_over(int listener);
+
+// One connection and what it has sent so far.
+struct IncomingHandOver {
+  posix::UniqueFd fd;
+  std::string received;
+};
+// Nothing more to read for now.
+struct AwaitMore {};
+// The peer ended before a whole frame, sent a frame that is refused, or the read failed.
+struct HandOverDropped {};
+// `Frame` views `received` of the connection it came from.
+using HandOverRead = std::variant<AwaitMore, Frame, HandOverDropped>;
+
+// Reads what has arrived, never past the end of the first frame.
+[[nodiscard]] HandOverRead read_hand_over(IncomingHandOver& incoming);
+
+// Tells the second start its hand-over was handled; a peer that is gone is no error.
+void answer_hand_over(int fd);
+
+}  // namespace platform::single_instance

@@ -1,0 +1,30 @@
+#include "platform/single_instance/unix_socket.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+namespace platform::single_instance {
+
+Result<sockaddr_un> socket_address(const std::filesystem::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string& text = path.native();
+  if (text.size() >= sizeof(address.sun_path)) {
+    return std::unexpected("the socket path " + text + " is too long");
+  }
+  std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+  return address;
+}
+
+bool peer_is_this_user(int fd) {
+  ucred peer{};
+  socklen_t size = sizeof(peer);
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof(peer)) {
+    return false;
+  }
+  return peer.uid == ::geteuid();
+}
+
+}  // namespace platform::single_instance

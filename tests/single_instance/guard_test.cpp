@@ -1,0 +1,246 @@
+// The single-instance guard as the shell runs it: the first copy holds the lock and services the
+// socket on its loop; a second copy hands over and ends before its runtime starts.
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/app/app.h"
+#include "platform/single_instance/frame.h"
+#include "platform/single_instance/hand_over_client.h"
+#include "platform/single_instance/hand_over_server.h"
+#include "platform/single_instance/instance_lock.h"
+#include "platform/single_instance/payload.h"
+#include "platform/single_instance/single_instance.h"
+#include "platform/single_instance/unix_socket.h"
+#include "platform/testing/test_runtime.h"
+#include "tests/single_instance/temp_dir.h"
+
+namespace {
+
+using namespace platform::single_instance;
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+
+constexpr const char* kIdentifier = "com.example.guard";
+constexpr const char* kProgram = "/usr/bin/korvana-workspace";
+constexpr auto kPatience = 10s;
+
+struct Call {
+  std::string cwd;
+  std::vector<std::string> args;
+  friend bool operator==(const Call&, const Call&) = default;
+};
+
+// The runtime folder of one test, with the guard's two names in it.
+class RuntimeDir : public single_instance_test::TempDir {
+ public:
+  [[nodiscard]] std::filesystem::path lock() const { return path() / (kIdentifier + "-sim"s); }
+  [[nodiscard]] std::filesystem::path socket() const { return path() / (kIdentifier + "-sic"s); }
+};
+
+// A copy of the program with the guard alone, on the in-memory runtime.
+struct GuardedCopy {
+  GuardedCopy(const RuntimeDir& dir, std::vector<std::string> args) {
+    control->arguments = std::move(args);
+    control->folders = {dir.path() / "config", dir.path() / "data", dir.path() / "cache",
+                        dir.path()};
+    platform::AppBuilder builder;
+    builder.add_facility(make_facility({.on_second_instance =
+                                            [this](platform::AppHandle,
+                                                   const std::vector<std::string>& handed,
+                                                   const std::string& cwd) {
+                                              calls.push_back(Call{cwd, handed});
+                                            }}));
+    platform::Context context;
+    context.identifier = kIdentifier;
+    auto built = std::move(builder).build(std::move(context),
+                                          std::make_unique<platform::testing::TestRuntime>(control));
+    EXPECT_TRUE(built.has_value());
+    app.emplace(std::move(*built));
+  }
+  [[nodiscard]] bool runtime_started() const { return control->config.has_value(); }
+  // Services the socket as the loop would, until `done` or the patience runs out.
+  bool service_until(const std::function<bool()>& done) const {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+      control->service_watches(10ms);
+    }
+    return done();
+  }
+
+  std::shared_ptr<platform::testing::TestControl> control =
+      std::make_shared<platform::testing::TestControl>();
+  std::optional<platform::App> app;
+  std::vector<Call> calls;
+};
+
+// A second copy started on its own thread while the first services its socket.
+std::shared_ptr<platform::testing::TestControl> second_start(const GuardedCopy& first,
+                                                            const RuntimeDir& dir,
+                                                            std::vector<std::string> args) {
+  std::shared_ptr<platform::testing::TestControl> second_control;
+  std::atomic<bool> ended = false;
+  std::thread second([&] {
+    GuardedCopy second_copy(dir, std::move(args));
+    second_control = second_copy.control;
+    ended = true;
+  });
+  EXPECT_TRUE(first.service_until([&] { return ended.load(); }));
+  second.join();
+  return second_control;
+}
+
+TEST(GuardTest, TheFirstCopyHoldsTheLockListensAndStartsItsRuntime) {
+  RuntimeDir dir;
+  GuardedCopy first(dir, {kProgram});
+  EXPECT_TRUE(first.runtime_started());
+  EXPECT_TRUE(std::holds_alternative<LockHeldElsewhere>(try_instance_lock(dir.lock())));
+  EXPECT_TRUE(std::filesystem::is_socket(dir.socket()));
+  EXPECT_EQ(first.control->watched_fds().size(), 1U);
+  EXPECT_TRUE(first.calls.empty());
+}
+
+TEST(GuardTest, ASecondCopyHandsOverAndEndsWithZeroBeforeItsRuntimeStarts) {
+  RuntimeDir dir;
+  GuardedCopy first(dir, {kProgram});
+  const std::vector<std::string> args{kProgram, "korvana://open?server=x", "", "a|b"};
+  const auto second = second_start(first, dir, args);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->terminated_with, 0);
+  EXPECT_FALSE(second->config.has_value()) << "the second copy started its runtime";
+  EXPECT_TRUE(second->created_labels.empty());
+  EXPECT_EQ(std::ranges::count(second->trace, "loop-ready"), 0);
+  EXPECT_EQ(first.calls, (std::vector<Call>{{std::filesystem::current_path().string(), args}}));
+}
+
+TEST(GuardTest, TheCleanUpReleasesLockAndSocketForTheNextFirstCopy) {
+  RuntimeDir dir;
+  {
+    GuardedCopy first(dir, {kProgram});
+    first.control->steps.emplace_back(
+        [&first](platform::testing::TestControl&) { first.app->handle().restart(); });
+    first.app->run();
+    ASSERT_EQ(first.control->spawned.size(), 1U);
+    EXPECT_FALSE(std::filesystem::exists(dir.socket()));
+    EXPECT_TRUE(std::holds_alternative<LockTaken>(try_instance_lock(dir.lock())));
+  }
+  GuardedCopy next(dir, {kProgram});
+  EXPECT_TRUE(next.runtime_started());
+  EXPECT_TRUE(std::filesystem::is_socket(dir.socket()));
+}
+
+TEST(GuardTest, ASocketLeftByACrashedCopyNeverBlocksTheNextStart) {
+  RuntimeDir dir;
+  {
+    auto crashed = listen_for_hand_overs(dir.socket());  // its file stays behind
+    ASSERT_TRUE(crashed.has_value());
+  }
+  GuardedCopy first(dir, {kProgram});
+  EXPECT_TRUE(first.runtime_started());
+  const auto second = second_start(first, dir, {kProgram});
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->terminated_with, 0);
+  EXPECT_EQ(first.calls.size(), 1U);
+}
+
+// Sends `frame` as a second start would and gives its outcome, while `first` services it.
+HandOverOutcome send_frame(const GuardedCopy& first, const RuntimeDir& dir,
+                           const std::string& frame) {
+  std::optional<HandOverOutcome> outcome;
+  std::atomic<bool> done = false;
+  std::thread sender([&] {
+    outcome = hand_over(dir.socket(), frame);
+    done = true;
+  });
+  first.service_until([&] { return done.load(); });
+  sender.join();
+  return outcome.value_or(HandOverOutcome::NoAnswer);
+}
+
+TEST(GuardTest, KindsAreReadAsThePayloadSaysAndOthersAnsweredAndIgnored) {
+  struct Case {
+    const char* name;
+    std::uint32_t kind;
+    std::string payload;
+    std::vector<Call> expected;
+  };
+  const Case cases[] = {
+      {"current form", kPayloadKind, "/w\0/p\0--minimized"s, {{"/w", {"/p", "--minimized"}}}},
+      {"older form", kLegacyPayloadKind, "/w|/p|korvana://x\0ignored"s,
+       {{"/w", {"/p", "korvana://x"}}}},
+      {"invalid UTF-8 replaced", kPayloadKind, "/w\xFF\0/p"s, {{"/w\xEF\xBF\xBD", {"/p"}}}},
+      {"another kind", 7, "/w\0/p"s, {}},
+  };
+  for (const Case& c : cases) {
+    RuntimeDir dir;
+    GuardedCopy first(dir, {kProgram});
+    EXPECT_EQ(send_frame(first, dir, encode_frame(c.kind, c.payload)), HandOverOutcome::Answered)
+        << c.name;
+    EXPECT_EQ(first.calls, c.expected) << c.name;
+  }
+}
+
+// A connection to the first copy's socket that the test drives by hand.
+platform::posix::UniqueFd raw_connection(const RuntimeDir& dir) {
+  platform::posix::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  const auto address = socket_address(dir.socket());
+  EXPECT_TRUE(address.has_value());
+  EXPECT_EQ(::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)),
+            0);
+  return fd;
+}
+
+TEST(GuardTest, SilentAndBrokenPeersNeverKeepASecondStartFromBeingHeard) {
+  RuntimeDir dir;
+  GuardedCopy first(dir, {kProgram});
+  std::vector<platform::posix::UniqueFd> peers;
+  for (int i = 0; i < 20; ++i) {
+    peers.push_back(raw_connection(dir));  // connects and never sends
+    first.control->service_watches(0ms);
+  }
+  auto huge = raw_connection(dir);
+  const std::string huge_header = encode_frame(kPayloadKind, "").substr(0, 4) + "\xFF\xFF\xFF\xFF";
+  ASSERT_EQ(::write(huge.get(), huge_header.data(), huge_header.size()), 8);
+  auto short_frame = raw_connection(dir);
+  ASSERT_EQ(::write(short_frame.get(), "\x07\x06", 2), 2);
+  short_frame.reset();
+
+  const auto second = second_start(first, dir, {kProgram, "korvana://chat"});
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->terminated_with, 0);
+  EXPECT_EQ(first.calls, (std::vector<Call>{
+                             {std::filesystem::current_path().string(), {kProgram, "korvana://chat"}}}));
+  char answer = 0;
+  EXPECT_EQ(::recv(huge.get(), &answer, 1, MSG_DONTWAIT), 0) << "a refused frame is closed";
+}
+
+TEST(GuardTest, WithoutARuntimeFolderTheCopyRunsAsTheFirst) {
+  RuntimeDir dir;
+  auto control = std::make_shared<platform::testing::TestControl>();
+  control->folders.runtime_dir = dir.path() / "missing";
+  platform::AppBuilder builder;
+  builder.add_facility(make_facility({}));
+  platform::Context context;
+  context.identifier = kIdentifier;
+  auto built = std::move(builder).build(std::move(context),
+                                        std::make_unique<platform::testing::TestRuntime>(control));
+  ASSERT_TRUE(built.has_value());
+  EXPECT_TRUE(control->config.has_value());
+  EXPECT_TRUE(control->watched_fds().empty());
+  EXPECT_FALSE(control->terminated_with.has_value());
+}
+
+}  // namespace
