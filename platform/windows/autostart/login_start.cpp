@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/autostart/scope_rules.h"
 #include "platform/windows/autostart/approval.h"
 #include "platform/windows/win32/owned.h"
 #include "platform/windows/win32/text.h"
@@ -13,6 +14,11 @@
 namespace platform::windows::autostart {
 
 namespace {
+
+using platform::autostart::Scope;
+using platform::autostart::ScopeFailure;
+using platform::autostart::ScopeOperations;
+using platform::autostart::ScopeResult;
 
 // Registry steps fail with the system's status, so that access denied can be told apart.
 template <class T>
@@ -187,11 +193,30 @@ Status<void> delete_entry(HKEY hive, const std::wstring& name) {
   return {};
 }
 
-Result<void> as_result(const Status<void>& status) {
+HKEY hive_of(Scope scope) {
+  return scope == Scope::machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+}
+
+ScopeResult as_scope_result(const Status<void>& status) {
   if (!status) {
-    return std::unexpected(failure_text(status.error()));
+    return std::unexpected(ScopeFailure{.text = failure_text(status.error()),
+                                        .refused = status.error() == ERROR_ACCESS_DENIED});
   }
   return {};
+}
+
+ScopeOperations registry_scopes(const LoginStartEntry& entry) {
+  const std::wstring name = to_wide(entry.entry_name);
+  return ScopeOperations{
+      .write_entry = [&entry](Scope scope) {
+        return as_scope_result(write_entry(hive_of(scope), entry));
+      },
+      .remove_entry = [name](Scope scope) {
+        return as_scope_result(delete_entry(hive_of(scope), name));
+      },
+      .has_entry = [name](Scope scope) { return run_value_present(hive_of(scope), name); },
+      .approves = [name](Scope scope) { return approved(hive_of(scope), name); },
+  };
 }
 
 }  // namespace
@@ -231,36 +256,15 @@ std::wstring run_command(const LoginStartEntry& entry) {
 }
 
 Result<void> enable(const LoginStartEntry& entry) {
-  const auto machine = write_entry(HKEY_LOCAL_MACHINE, entry);
-  if (machine || machine.error() != ERROR_ACCESS_DENIED) {
-    return as_result(machine);
-  }
-  return as_result(write_entry(HKEY_CURRENT_USER, entry));
+  return platform::autostart::enable_in_scopes(registry_scopes(entry));
 }
 
 Result<void> disable(const LoginStartEntry& entry) {
-  const std::wstring name = to_wide(entry.entry_name);
-  const auto machine = delete_entry(HKEY_LOCAL_MACHINE, name);
-  if (!machine && machine.error() != ERROR_ACCESS_DENIED) {
-    return as_result(machine);
-  }
-  return as_result(delete_entry(HKEY_CURRENT_USER, name));
+  return platform::autostart::disable_in_scopes(registry_scopes(entry));
 }
 
 Result<bool> is_enabled(const LoginStartEntry& entry) {
-  const std::wstring name = to_wide(entry.entry_name);
-  auto present = run_value_present(HKEY_LOCAL_MACHINE, name);
-  if (present && !*present) {
-    present = run_value_present(HKEY_CURRENT_USER, name);
-  }
-  if (!present || !*present) {
-    return present;
-  }
-  const auto machine_approves = approved(HKEY_LOCAL_MACHINE, name);
-  if (!machine_approves || !*machine_approves) {
-    return machine_approves;
-  }
-  return approved(HKEY_CURRENT_USER, name);
+  return platform::autostart::enabled_in_scopes(registry_scopes(entry));
 }
 
 }  // namespace platform::windows::autostart

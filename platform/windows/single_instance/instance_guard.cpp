@@ -78,11 +78,11 @@ InstanceMutex create_instance_mutex(const GuardNames& names) {
 }
 
 std::optional<HWND> find_hand_over_window(const GuardNames& names) {
-  for (int attempt = 0; attempt < kFindAttempts; ++attempt) {
+  for (int attempt = 0; attempt < kHandOverTiming.search_attempts; ++attempt) {
     if (const HWND window = FindWindowW(names.window_class.c_str(), names.window_title.c_str())) {
       return window;
     }
-    std::this_thread::sleep_for(kFindPause);
+    std::this_thread::sleep_for(kHandOverTiming.search_pause);
   }
   return std::nullopt;
 }
@@ -102,7 +102,7 @@ void send_hand_over(HWND window, const std::string& payload) {
   data.cbData = static_cast<DWORD>(payload.size());
   data.lpData = const_cast<char*>(payload.data());
   SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL,
-                      static_cast<UINT>(kSendTimeout.count()), nullptr);
+                      static_cast<UINT>(kHandOverTiming.answer_wait.count()), nullptr);
 }
 
 std::variant<InstanceLock, HandedOver> start_guard(std::string_view identifier,

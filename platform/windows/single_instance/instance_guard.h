@@ -5,22 +5,20 @@
 
 #include <windows.h>
 
-#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 
+#include "platform/single_instance/hand_over_client.h"
 #include "platform/windows/single_instance/guard_names.h"
 #include "platform/windows/single_instance/hand_over_window.h"
 
 namespace platform::windows::single_instance {
 
-// A second start looks for the window this often, this far apart (about one second in all).
-inline constexpr int kFindAttempts = 40;
-inline constexpr std::chrono::milliseconds kFindPause{25};
-// How long a second start waits for the first copy to take its hand-over.
-inline constexpr std::chrono::milliseconds kSendTimeout{10'000};
+// The search for the window (attempts and pause) and the wait for the first copy to take the
+// hand-over are those of every form of the hand-over.
+using platform::single_instance::kHandOverTiming;
 
 // The first copy's hold on the mutex and the hand-over window, kept until the shell's clean-up.
 class InstanceLock {
@@ -60,7 +58,7 @@ struct InstanceMutex {
 // Created initially owned. Any outcome but ERROR_ALREADY_EXISTS makes this copy the first.
 [[nodiscard]] InstanceMutex create_instance_mutex(const GuardNames& names);
 
-// FindWindowW up to kFindAttempts times with kFindPause after each failed attempt.
+// FindWindowW up to kHandOverTiming.search_attempts times, pausing after each failed attempt.
 [[nodiscard]] std::optional<HWND> find_hand_over_window(const GuardNames& names);
 
 // This process's hand-over payload: its working directory (empty when unreadable) and its
@@ -68,7 +66,7 @@ struct InstanceMutex {
 [[nodiscard]] std::string own_payload();
 
 // Lets the window's owner come to the front, then sends the payload with WM_COPYDATA and waits
-// for it to be taken, at most kSendTimeout. The outcome is not examined.
+// for it to be taken, at most kHandOverTiming.answer_wait. The outcome is not examined.
 void send_hand_over(HWND window, const std::string& payload);
 
 }  // namespace platform::windows::single_instance
