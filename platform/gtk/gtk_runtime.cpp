@@ -333,7 +333,7 @@ class GtkRuntime final : public Runtime {
     return with_window(label, [&](NativeWindow& w) { gtk::set_inner_size(w.window.get(), size); });
   }
   Result<void> maximize(std::string_view label) override {
-    return with_window(label, [](NativeWindow& w) { gtk_window_maximize(w.window.get()); });
+    return with_window(label, [](NativeWindow& w) { gtk::maximize(w.window.get()); });
   }
   Result<void> set_fullscreen(std::string_view label, bool fullscreen) override {
     return with_window(label,

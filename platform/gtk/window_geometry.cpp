@@ -83,6 +83,13 @@ void set_inner_size(GtkWindow* window, PhysicalSize size) {
                     application_length(size.height, scale));
 }
 
+void maximize(GtkWindow* window) {
+  // GTK sends a size asked for on a shown window only at its next layout; sent now, it reaches
+  // the window manager before the maximize, and is the size the window returns to afterwards.
+  gtk_container_check_resize(GTK_CONTAINER(window));
+  gtk_window_maximize(window);
+}
+
 void set_fullscreen(GtkWindow* window, bool fullscreen) {
   if (fullscreen) {
     gtk_window_fullscreen(window);

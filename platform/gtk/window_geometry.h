@@ -20,5 +20,6 @@ namespace platform::gtk {
 void set_outer_position(GtkWindow* window, PhysicalPosition position);
 void set_inner_size(GtkWindow* window, PhysicalSize size);
 void set_fullscreen(GtkWindow* window, bool fullscreen);
+void maximize(GtkWindow* window);
 
 }  // namespace platform::gtk

@@ -36,6 +36,8 @@ Session (context manager)
     session.close_window(wid)   delivers WM_DELETE_WINDOW, as a window manager's close button does
     session.move_window(wid, x, y), session.resize_window(wid, width, height)   as a person
                                 dragging the window or its edge (no window manager: the X request)
+    session.ask_maximized(wid, maximized)   asks the window manager (one the test started) to
+                                maximize or restore the window, as a title-bar double click does
     session.screenshot(path, wid=None)
     session.describe_windows(), session.describe_programs()   text for your own failure messages
 
@@ -108,6 +110,7 @@ X_POINTER_ROOT = 1  # focus values None (0) and PointerRoot (1) name no window
 SUPPORT_DIR = Path(__file__).resolve().parent
 REPO_ROOT = SUPPORT_DIR.parent.parent
 CLIENT_MESSAGE_TOOL = SUPPORT_DIR / "x11_delete_window.py"
+MAXIMIZE_TOOL = SUPPORT_DIR / "x11_maximize_window.py"
 
 
 class HarnessError(AssertionError):
@@ -693,6 +696,10 @@ class Session:
 
     def resize_window(self, wid: int, width: int, height: int) -> None:
         self._xdotool("windowsize", str(wid), str(width), str(height))
+
+    def ask_maximized(self, wid: int, maximized: bool) -> None:
+        self._run_tool([sys.executable, str(MAXIMIZE_TOOL), str(wid),
+                        "add" if maximized else "remove"])
 
     def screenshot(self, path: str | os.PathLike, wid: int | None = None) -> Path:
         target = "root" if wid is None else str(wid)
