@@ -13,6 +13,7 @@ packages=(
   libnotify-bin  # notify-send, the baseline of the notification benchmark
   gir1.2-glib-2.0 gir1.2-gtk-3.0 gir1.2-webkit2-4.1 fonts-dejavu-core
   chromium
+  mingw-w64 g++-mingw-w64-x86-64-posix wine wine64  # the Windows facilities, tested under Wine
 )
 
 # Node.js runs the page tests; keep a newer one when the machine already has it.

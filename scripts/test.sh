@@ -10,5 +10,7 @@ for lock in tests/*/package-lock.json; do
 done
 bash scripts/build.sh -DKORVANA_TESTS=ON -DKORVANA_BENCHMARKS=ON
 (cd build && ctest --output-on-failure --parallel "$(nproc)" --timeout 600)
+# The Windows facilities, cross-built and run under Wine.
+bash scripts/windows-test.sh
 # The fuzz targets of every reader of outside input, a short run over their seeds.
 bash scripts/fuzz.sh smoke

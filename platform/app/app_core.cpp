@@ -288,7 +288,9 @@ void AppCore::on_page_call(ipc::BridgeRequest request, ipc::Reply reply) {
 }
 
 AssetResponse AppCore::on_asset_request(std::string_view path) {
-  return parts_.asset_handler(path);
+  AssetResponse response = parts_.asset_handler(path);
+  response.headers.emplace_back(kAllowOriginHeader, kAssetOrigin);
+  return response;
 }
 
 void AppCore::exit_event(int code) {

@@ -17,6 +17,10 @@ inline constexpr std::string_view kAssetScheme = "korvana-app";
 inline constexpr std::string_view kAssetHost = "localhost";
 inline constexpr std::string_view kAssetOrigin = "korvana-app://localhost";
 
+// Every web view of the shell is given the asset origin as the one origin that may read the
+// asset origin's answers across origins; a workspace page may not.
+inline constexpr std::string_view kAllowOriginHeader = "Access-Control-Allow-Origin";
+
 inline constexpr int kHttpOk = 200;
 inline constexpr int kHttpNotFound = 404;
 

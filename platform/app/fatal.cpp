@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <exception>
 #include <string>
 
 namespace platform {
@@ -22,5 +23,25 @@ void fatal(std::string_view message) noexcept {
   }
   ::_exit(kFatalExitStatus);
 }
+
+namespace {
+
+[[noreturn]] void terminate_handler() noexcept {
+  const std::exception_ptr current = std::current_exception();
+  if (!current) {
+    fatal("unexpected failure");
+  }
+  try {
+    std::rethrow_exception(current);
+  } catch (const std::exception& error) {
+    fatal(std::string("unexpected failure: ") + error.what());
+  } catch (...) {
+    fatal("unexpected failure");
+  }
+}
+
+}  // namespace
+
+void fail_fast_on_terminate() noexcept { std::set_terminate(&terminate_handler); }
 
 }  // namespace platform

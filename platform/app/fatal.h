@@ -10,4 +10,8 @@ inline constexpr int kFatalExitStatus = 7;
 
 [[noreturn]] void fatal(std::string_view message) noexcept;
 
+// Makes std::terminate (an exception nothing caught, on any thread) take the fail-fast above,
+// with the exception's text, instead of aborting.
+void fail_fast_on_terminate() noexcept;
+
 }  // namespace platform

@@ -1,6 +1,7 @@
 // What a window with its web view is built from.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -35,7 +36,11 @@ struct LogicalPosition {
   friend bool operator==(const LogicalPosition&, const LogicalPosition&) = default;
 };
 
-enum class PageLoadEvent { Started, Finished };
+// Started: the top-level document committed (its first bytes are shown). Finished: it loaded.
+// Failed: the engine could not load it (network error, refused, reset, unshowable answer) or it
+// did not commit within the window's load time limit; a load cancelled (replaced by another,
+// stopped, refused by the navigation handler, turned into a download) is no failure.
+enum class PageLoadEvent { Started, Finished, Failed };
 struct PageLoad {
   std::string url;  // the URL of the top-level document as the engine reports it
   PageLoadEvent event = PageLoadEvent::Started;
@@ -81,6 +86,10 @@ struct WindowOptions {
   // The window whose page asked for this one: the new web view shares its session and is that
   // page's window.opener.
   std::optional<std::string> opener;
+  // A top-level load that has not committed within this time is stopped and reported as
+  // Failed; none: loads take as long as the engine lets them. A window with a limit handles its
+  // failed loads itself: the engine shows no error page in it.
+  std::optional<std::chrono::milliseconds> load_time_limit;
 };
 
 class WindowBuilder {
@@ -110,6 +119,10 @@ class WindowBuilder {
   }
   WindowBuilder& opener(std::string label) {
     options_.opener = std::move(label);
+    return *this;
+  }
+  WindowBuilder& load_time_limit(std::chrono::milliseconds limit) {
+    options_.load_time_limit = limit;
     return *this;
   }
 

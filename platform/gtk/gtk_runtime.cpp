@@ -14,9 +14,11 @@
 #include "platform/gtk/asset_scheme.h"
 #include "platform/glib/owned.h"
 #include "platform/gtk/callback_guard.h"
+#include "platform/gtk/display_deadline.h"
 #include "platform/gtk/engine_acceleration.h"
 #include "platform/gtk/fd_watch.h"
 #include "platform/gtk/gl_renderer.h"
+#include "platform/gtk/load_watch.h"
 #include "platform/gtk/permission_kinds.h"
 #include "platform/gtk/popup_window.h"
 #include "platform/gtk/process_info.h"
@@ -57,7 +59,7 @@ constexpr std::chrono::milliseconds kDisplayOpenRetryDelay{100};
 
 bool open_display() {
   for (int attempt = 1;; ++attempt) {
-    if (gtk_init_check(nullptr, nullptr) != FALSE) {
+    if (gtk_init_check_in_time()) {
       return true;
     }
     if (attempt == kDisplayOpenAttempts) {
@@ -211,6 +213,7 @@ class GtkRuntime final : public Runtime {
     apply_acceleration(native->web_view, acceleration_);
     ipc::webkit::track_top_level_document(native->web_view);
     connect_policy(native->web_view, options.label);
+    watch_page_loads(native->web_view, options);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(native->web_view));
 
     g_signal_connect(window, "delete-event", G_CALLBACK(&delete_event_cb), native.get());
@@ -399,6 +402,18 @@ class GtkRuntime final : public Runtime {
                     return popup_for(label, url);
                   },
               });
+  }
+
+  void watch_page_loads(WebKitWebView* view, const WindowOptions& options) {
+    watch_loads(view, LoadWatch{
+                          .commit_limit = options.load_time_limit,
+                          .on_failed = [this, view, label = options.label](const std::string& uri) {
+                            NativeWindow* native = find(label);
+                            if (native != nullptr && native->web_view == view) {
+                              host_->on_page_load(label, PageLoad{uri, PageLoadEvent::Failed});
+                            }
+                          },
+                      });
   }
 
   // Asks the shell; the view it built for the request, or null when it denied.

@@ -24,10 +24,17 @@ struct KnownFolders {
 
 // Looks up an environment variable; none when unset.
 using EnvLookup = std::function<std::optional<std::string>(std::string_view name)>;
+// The home folder of the user's account; none when the account has no entry.
+using AccountHomeLookup = std::function<std::optional<std::string>()>;
 
-// A relative XDG_*_HOME is ignored, as the XDG Base Directory Specification says; without HOME
+// A relative XDG_*_HOME is ignored, as the XDG Base Directory Specification says. The home
+// folder is HOME, else (unset or relative) the account's, as GLib resolves it; without either
 // the folders not given are unknown.
-[[nodiscard]] Result<KnownFolders> known_folders_from(const EnvLookup& env);
+[[nodiscard]] Result<KnownFolders> known_folders_from(const EnvLookup& env,
+                                                      const AccountHomeLookup& account_home = {});
 [[nodiscard]] Result<KnownFolders> known_folders_from_environment();
+
+// The home folder of the calling user's entry in the password database.
+[[nodiscard]] std::optional<std::string> home_from_password_database();
 
 }  // namespace platform

@@ -62,6 +62,7 @@ platform::Context build_context(platform::AssetSource assets) {
 }
 
 void run_app(std::unique_ptr<platform::Runtime> runtime, platform::AssetSource assets) {
+  platform::fail_fast_on_terminate();
   platform::AppBuilder builder = make_builder();
   platform::Context context = build_context(std::move(assets));
   auto app = std::move(builder).build(std::move(context), std::move(runtime));

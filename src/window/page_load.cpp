@@ -1,26 +1,50 @@
 #include "src/window/page_load.h"
 
+#include "platform/app/asset.h"
 #include "platform/url/url.h"
 #include "src/app/app_state.h"
+#include "src/app/main_window.h"
 #include "src/window/same_origin.h"
 
 namespace korvana {
 
-void on_page_load(const platform::AppHandle& app, bool is_main, const platform::PageLoad& load) {
-  if (!is_main || load.event != platform::PageLoadEvent::Started) {
+namespace {
+
+void track_workspace_page(const platform::AppHandle& app, const platform::url::Url& url) {
+  AppState& state = app.state<AppState>();
+  bool on_workspace = false;
+  {
+    auto active = state.active_workspace.lock();
+    on_workspace = active->has_value() && is_same_origin((*active)->origin, url);
+  }
+  state.main_on_workspace = on_workspace;
+}
+
+// Without this the window would keep the engine's error page, or a page that never comes, with
+// no way back. The launcher's own page is left alone, so a launcher that fails cannot loop.
+void leave_failed_page(const platform::Window& window, const platform::url::Url& url) {
+  if (url.scheme() == platform::kAssetScheme) {
+    return;
+  }
+  (void)window.navigate(launcher_url(kOfflineQuery).href());
+}
+
+}  // namespace
+
+void on_page_load(const platform::AppHandle& app, const platform::Window& window, bool is_main,
+                  const platform::PageLoad& load) {
+  if (!is_main || load.event == platform::PageLoadEvent::Finished) {
     return;
   }
   const auto url = platform::url::Url::parse(load.url);
   if (!url) {
     return;
   }
-  AppState& state = app.state<AppState>();
-  bool on_workspace = false;
-  {
-    auto active = state.active_workspace.lock();
-    on_workspace = active->has_value() && is_same_origin((*active)->origin, *url);
+  if (load.event == platform::PageLoadEvent::Started) {
+    track_workspace_page(app, *url);
+  } else {
+    leave_failed_page(window, *url);
   }
-  state.main_on_workspace = on_workspace;
 }
 
 }  // namespace korvana

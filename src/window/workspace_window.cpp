@@ -38,12 +38,15 @@ platform::WindowBuilder build_workspace_window(const platform::AppHandle& app, s
   if (origin) {
     builder.initialization_script(shim_script_for(*origin));
   }
+  if (is_main) {
+    builder.load_time_limit(kMainLoadTimeLimit);
+  }
   builder.on_navigation([app](const std::string& target) { return on_navigation(app, target); })
       .on_new_window([app](const std::string& target, const platform::NewWindowFeatures& features) {
         return on_new_window(app, target, features);
       })
-      .on_page_load([app, is_main](platform::Window /*window*/, const platform::PageLoad& load) {
-        on_page_load(app, is_main, load);
+      .on_page_load([app, is_main](platform::Window window, const platform::PageLoad& load) {
+        on_page_load(app, window, is_main, load);
       })
       .on_permission_request([app, is_main](platform::Window /*window*/,
                                             platform::PermissionKind kind) {

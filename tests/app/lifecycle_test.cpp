@@ -206,6 +206,9 @@ TEST(AppBuildTest, AssetOriginAnswersFromTheContextAssets) {
     const auto answer = control->asset_request(path);
     EXPECT_EQ(answer.status, 200) << path;
     EXPECT_EQ(answer.body, (std::vector<std::uint8_t>{'<', 'p', '>'})) << path;
+    EXPECT_EQ(answer.headers, (std::vector<std::pair<std::string, std::string>>{
+                                  {"Access-Control-Allow-Origin", "korvana-app://localhost"}}))
+        << path;
   }
 }
 

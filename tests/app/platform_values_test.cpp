@@ -1,7 +1,12 @@
 // Plain platform values: versions, XDG folders, the asset origin and page-call answers.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,31 +59,43 @@ TEST(KnownFoldersTest, FollowsTheXdgBaseDirectoryRules) {
   struct Case {
     const char* name;
     Env env;
+    const char* account_home;  // the password database's entry; null: no entry
     bool ok;
     platform::KnownFolders expected;
   };
   const Case cases[] = {
-      {"defaults under home", {{"HOME", "/home/u"}}, true,
+      {"defaults under home", {{"HOME", "/home/u"}}, nullptr, true,
        {"/home/u/.config", "/home/u/.local/share", "/home/u/.cache", "/home/u/.cache"}},
       {"explicit folders",
        {{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "/c"}, {"XDG_DATA_HOME", "/d"},
         {"XDG_CACHE_HOME", "/k"}, {"XDG_RUNTIME_DIR", "/run/user/7"}},
-       true, {"/c", "/d", "/k", "/run/user/7"}},
+       nullptr, true, {"/c", "/d", "/k", "/run/user/7"}},
       {"relative and empty values are ignored",
        {{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "rel/c"}, {"XDG_DATA_HOME", ""},
         {"XDG_RUNTIME_DIR", "run"}},
-       true, {"/home/u/.config", "/home/u/.local/share", "/home/u/.cache", "/home/u/.cache"}},
+       nullptr, true,
+       {"/home/u/.config", "/home/u/.local/share", "/home/u/.cache", "/home/u/.cache"}},
       {"no home but every folder given",
-       {{"XDG_CONFIG_HOME", "/c"}, {"XDG_DATA_HOME", "/d"}, {"XDG_CACHE_HOME", "/k"}}, true,
-       {"/c", "/d", "/k", "/k"}},
-      {"no home", {{"XDG_CONFIG_HOME", "/c"}}, false, {}},
-      {"relative home", {{"HOME", "home/u"}}, false, {}},
+       {{"XDG_CONFIG_HOME", "/c"}, {"XDG_DATA_HOME", "/d"}, {"XDG_CACHE_HOME", "/k"}}, nullptr,
+       true, {"/c", "/d", "/k", "/k"}},
+      {"HOME wins over the account's home", {{"HOME", "/home/u"}}, "/var/u", true,
+       {"/home/u/.config", "/home/u/.local/share", "/home/u/.cache", "/home/u/.cache"}},
+      {"no variables: the account's home", {}, "/var/u", true,
+       {"/var/u/.config", "/var/u/.local/share", "/var/u/.cache", "/var/u/.cache"}},
+      {"relative HOME: the account's home", {{"HOME", "home/u"}, {"XDG_CACHE_HOME", "/k"}},
+       "/var/u", true, {"/var/u/.config", "/var/u/.local/share", "/k", "/k"}},
+      {"no home", {{"XDG_CONFIG_HOME", "/c"}}, nullptr, false, {}},
+      {"relative home", {{"HOME", "home/u"}}, nullptr, false, {}},
+      {"relative account home", {}, "var/u", false, {}},
   };
   for (const Case& c : cases) {
     const auto folders = platform::known_folders_from(
         [&c](std::string_view name) -> std::optional<std::string> {
           const auto found = c.env.find(std::string(name));
           return found == c.env.end() ? std::nullopt : std::optional(found->second);
+        },
+        [&c]() -> std::optional<std::string> {
+          return c.account_home == nullptr ? std::nullopt : std::optional<std::string>(c.account_home);
         });
     ASSERT_EQ(folders.has_value(), c.ok) << c.name;
     if (c.ok) {
@@ -88,6 +105,42 @@ TEST(KnownFoldersTest, FollowsTheXdgBaseDirectoryRules) {
       EXPECT_EQ(folders->runtime_dir, c.expected.runtime_dir) << c.name;
     }
   }
+}
+
+// Unsets an environment variable and sets it back when it goes.
+class UnsetVariable {
+ public:
+  explicit UnsetVariable(const char* name) : name_(name) {
+    if (const char* value = std::getenv(name)) {
+      saved_ = value;
+    }
+    unsetenv(name);
+  }
+  ~UnsetVariable() {
+    if (saved_) {
+      setenv(name_, saved_->c_str(), 1);
+    }
+  }
+  UnsetVariable(const UnsetVariable&) = delete;
+  UnsetVariable& operator=(const UnsetVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
+// A start with a cleared environment (a system service, `env -i`) still finds the folders.
+TEST(KnownFoldersTest, WithoutHomeAndXdgVariablesTheAccountsHomeServes) {
+  const passwd* account = getpwuid(getuid());
+  ASSERT_NE(account, nullptr);
+  const std::filesystem::path account_home = account->pw_dir;
+  const UnsetVariable unset[] = {UnsetVariable("HOME"), UnsetVariable("XDG_CONFIG_HOME"),
+                                 UnsetVariable("XDG_DATA_HOME"), UnsetVariable("XDG_CACHE_HOME")};
+  const auto folders = platform::known_folders_from_environment();
+  ASSERT_TRUE(folders.has_value()) << folders.error();
+  EXPECT_EQ(folders->config_home, account_home / ".config");
+  EXPECT_EQ(folders->data_home, account_home / ".local" / "share");
+  EXPECT_EQ(folders->cache_home, account_home / ".cache");
 }
 
 TEST(AssetOriginTest, AppPathsBecomeUrlsOnTheLocalOrigin) {

@@ -2,7 +2,9 @@
 // hook, run on the in-memory runtime.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +38,22 @@ TEST(StartupDeathTest, RegisteringAppStateAgainIsFatal) {
       },
       ::testing::ExitedWithCode(platform::kFatalExitStatus),
       "^state for type 'korvana::AppState' is already being managed\n$");
+}
+
+// An exception that escapes where nothing catches it, as a failure deep in a handler would.
+void throw_failure() { throw std::runtime_error("the disk caught fire"); }
+void escape_failure() noexcept { throw_failure(); }
+
+TEST(StartupDeathTest, AnUncaughtExceptionTakesTheFailFastPath) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        auto control = std::make_shared<TestControl>();
+        control->steps.emplace_back([](TestControl&) { escape_failure(); });
+        korvana::run_app(std::make_unique<TestRuntime>(control));
+      },
+      ::testing::ExitedWithCode(platform::kFatalExitStatus),
+      "^unexpected failure: the disk caught fire\n$");
 }
 
 TEST(StartupTest, AppStateStartsWithItsInitialValues) {
@@ -87,7 +105,12 @@ TEST(StartupTest, RunAppOpensMainOnTheLauncherPageWithTheTrayAndEndsWithZeroOnQu
   korvana::run_app(std::make_unique<TestRuntime>(control));
   EXPECT_EQ(control->created_labels, std::vector<std::string>{"main"});
   EXPECT_EQ(control->terminated_with, 0);
-  EXPECT_TRUE(control->tray_icons_released);
+  // The clean-up drops the tray icon before it releases the windows.
+  const auto at = [&control](std::string_view point) {
+    return std::ranges::find(control->trace, point) - control->trace.begin();
+  };
+  EXPECT_LT(at("release-tray-icons"), at("release-windows"));
+  EXPECT_LT(at("release-windows"), static_cast<std::ptrdiff_t>(control->trace.size()));
   ASSERT_TRUE(control->config.has_value());
   EXPECT_EQ(control->config->website_data_dir, "/home/test/.local/share/com.korvana.workspace");
   ASSERT_TRUE(control->config->default_window_icon.has_value());

@@ -24,6 +24,8 @@ PLAIN_ARGUMENT = "plain-argument"
 WINDOW_TIMEOUT = 60.0
 LOAD_TIMEOUT = 60.0
 EXIT_TIMEOUT = 30.0
+# How long "main" waits for a workspace page to begin showing before it counts as failed.
+PAGE_TIME_LIMIT = 30.0
 # How long one attempt to type the address waits for the probe before typing again.
 PROBE_WAIT = 4.0
 # The Retry button of the offline screen in the 1280 x 820 window, relative to the window: a
@@ -115,27 +117,52 @@ class FirstStartTest(unittest.TestCase):
                                 timeout=WINDOW_TIMEOUT)
             self.assertEqual(self.settings_file(session).read_text(), settings_text(server.origin))
 
+    def wait_offline_screen(self, session: Session, wid: int, name: str,
+                            timeout: float = LOAD_TIMEOUT) -> None:
+        shot = screenshot_dir() / f"{name}.png"
+
+        def offline_screen_shown() -> bool:
+            session.screenshot(shot, wid)
+            return mean_grey(shot, RETRY_BUTTON_AREA) < DARK_MEAN
+
+        wait_until(offline_screen_shown, timeout,
+                   lambda: f"no offline screen (last screenshot {shot})\n"
+                           f"{session.describe_programs()}")
+
     def test_offline_screen_then_retry_opens_the_workspace(self) -> None:
         with Session() as session, FakeWorkspaceServer() as server:
             self.save_workspace(session, server.origin)
             server.stop()
             proc = session.start([program_path()])
             wid = session.wait_window(title=PRODUCT_NAME, pid=proc.pid, timeout=WINDOW_TIMEOUT)
-            shot = screenshot_dir() / "offline.png"
-
-            def offline_screen_shown() -> bool:
-                session.screenshot(shot, wid)
-                return mean_grey(shot, RETRY_BUTTON_AREA) < DARK_MEAN
-
-            wait_until(offline_screen_shown, LOAD_TIMEOUT,
-                       lambda: f"no offline screen (last screenshot {shot})\n"
-                               f"{session.describe_programs()}")
+            self.wait_offline_screen(session, wid, "offline")
             self.assertEqual(server.requests, [])
 
             server.start()
             session.click(wid, *RETRY_BUTTON_CENTRE)
             self.wait_workspace_page(session, server)
             self.assertIsNone(proc.poll(), session.stderr(proc))
+
+    def test_a_workspace_page_that_fails_to_load_gives_way_to_the_offline_screen(self) -> None:
+        # The server answers the launcher's check, then fails the page itself: at once (a reset
+        # connection) or by never answering, which the window's 30 s limit ends.
+        for fault in ("reset", "silent"):
+            with self.subTest(fault=fault), Session() as session, FakeWorkspaceServer() as server:
+                self.save_workspace(session, server.origin)
+                server.page_fault = fault
+                proc = session.start([program_path()])
+                wid = session.wait_window(title=PRODUCT_NAME, pid=proc.pid,
+                                          timeout=WINDOW_TIMEOUT)
+                self.wait_workspace_page(session, server)
+                self.wait_offline_screen(session, wid, f"page-{fault}",
+                                         timeout=PAGE_TIME_LIMIT + LOAD_TIMEOUT)
+
+                server.page_fault = None
+                since = len(server.requests)
+                session.click(wid, *RETRY_BUTTON_CENTRE)
+                self.wait_workspace_page(session, server, since)
+                session.wait_title(wid, "Workspace", timeout=LOAD_TIMEOUT)
+                self.assertIsNone(proc.poll(), session.stderr(proc))
 
     def test_minimized_start_keeps_the_window_unmapped_while_the_workspace_loads(self) -> None:
         with Session() as session, FakeWorkspaceServer() as server:

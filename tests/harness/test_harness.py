@@ -22,13 +22,19 @@ from korvana_e2e import (FakeWorkspaceServer, Geometry, HarnessError, Session, p
 HERE = Path(__file__).resolve().parent
 PROBE = HERE / "probe_window.py"
 WEB_PROBE = HERE / "probe_webview.py"
-TYPING_PAGE = """<!DOCTYPE html><html><head><title>Ready</title></head><body style="margin:0">
+# The title tells the test what the page can take: "Ready" once the field exists (the title in
+# the head comes before the body, so it is set by the field's own script), "focused" once a
+# click has given the field the keyboard, then what was typed.
+TYPING_PAGE = """<!DOCTYPE html><html><head><title>Loading</title></head><body style="margin:0">
 <input style="position:absolute;width:100%;height:100%;box-sizing:border-box"
-       oninput="document.title = 'typed:' + this.value"></body></html>"""
+       onfocus="document.title = 'focused'"
+       oninput="document.title = 'typed:' + this.value">
+<script>document.title = "Ready";</script></body></html>"""
 REPO_ROOT = HERE.parent.parent
 LONG_SLEEP = "600"
 GENEROUS_TIMEOUT = 30.0
 SHORT_WAIT = 0.5  # for waits that are meant to run out
+FOCUS_WAIT = 2.0  # how long one click waits for the field to report the focus
 BUTTON_POINT = (150, 150)  # inside the probe window's button, which fills its lower part
 PAGE_POINT = (100, 100)  # inside the typing page's full-window input
 PROBE_GEOMETRY = Geometry(x=40, y=30, width=300, height=200)  # as probe_window.py places itself
@@ -260,7 +266,19 @@ class WebViewTest(unittest.TestCase):
             wid = session.wait_window(title="Ready", pid=proc.pid, timeout=GENEROUS_TIMEOUT)
             request = server.wait_request("/typing")
             self.assertIn("WebKit", request.headers["user-agent"])
-            session.click(wid, *PAGE_POINT)
+            # On a cold machine the engine may not take input yet when the page is parsed; a
+            # click that comes too early is lost, so click until the field says it has the focus.
+            def clicked_into_field() -> bool:
+                session.click(wid, *PAGE_POINT)
+                try:
+                    session.wait_title(wid, "focused", timeout=FOCUS_WAIT)
+                except HarnessError:
+                    return False
+                return True
+
+            wait_until(clicked_into_field, GENEROUS_TIMEOUT,
+                       lambda: f"the field never took the focus; title "
+                               f"{session.window_title(wid)!r}")
             session.type_text(wid, "hi")
             session.wait_title(wid, "typed:hi")
             self.assertIsNone(proc.poll(), session.stdout(proc) + session.stderr(proc))

@@ -130,12 +130,38 @@ export const answers = {
   cacheable: () => ({ status: 200, cors: true, json: { product: PRODUCT }, cache: 'max-age=3600' }),
   silent: () => ({ silent: true }),
   stalledBody: () => ({ status: 200, cors: true, stall: '{"product":' }),
+  // A complete workspace answer padded past the page's 1 MiB limit.
+  oversized: () => ({ status: 200, cors: true, json: { product: PRODUCT, pad: 'x'.repeat(1024 * 1024) } }),
+  // A JSON text that never ends, sent as fast as the page reads it.
+  endless: () => ({ status: 200, cors: true, endless: true }),
 };
+
+const ENDLESS_CHUNK = Buffer.alloc(64 * 1024, 'x');
+
+// Writes `chunk` for as long as the connection lasts, keeping to the reader's pace; counts the
+// bytes written in `stream.sent` and sets `stream.closed` when the reader goes away.
+function streamEndlessly(response, stream) {
+  response.on('close', () => {
+    stream.closed = true;
+  });
+  const pump = () => {
+    while (!stream.closed) {
+      stream.sent += ENDLESS_CHUNK.length;
+      if (!response.write(ENDLESS_CHUNK)) {
+        response.once('drain', pump);
+        return;
+      }
+    }
+  };
+  response.write(`{"product":"${PRODUCT}","pad":"`);
+  pump();
+}
 
 // A fake workspace server: answers "/api/workspace-info" as `answer` says, and any other path
 // with a small workspace page. Records every request it receives.
 export async function startWorkspace(answer) {
   const requests = [];
+  const stream = { sent: 0, closed: false };
   const server = await serve((request, response) => {
     requests.push({ method: request.method, url: request.url, headers: request.headers });
     const url = new URL(request.url, 'http://placeholder');
@@ -160,6 +186,12 @@ export async function startWorkspace(answer) {
       response.end();
       return;
     }
+    if (answer.endless) {
+      headers['Content-Type'] = 'application/json';
+      response.writeHead(answer.status, headers);
+      streamEndlessly(response, stream);
+      return;
+    }
     if (answer.stall !== undefined) {
       headers['Content-Type'] = 'application/json';
       response.writeHead(answer.status, headers);
@@ -174,6 +206,7 @@ export async function startWorkspace(answer) {
   return {
     ...server,
     requests,
+    stream,
     infoRequests: () => requests.filter((r) => r.url.startsWith(INFO_PATH)),
   };
 }
@@ -297,15 +330,24 @@ export function bridgeCalls(page, command) {
   return page.bridgeLog.filter((call) => call.command === command);
 }
 
-// Waits until the bridge has received `count` calls of `command`; returns them.
-export async function waitForBridgeCalls(page, command, count = 1, timeout = 30_000) {
+// Waits until `condition()` holds on the test's side; `what` names it in the failure.
+export async function waitUntil(condition, what, timeout = 30_000) {
   const deadline = Date.now() + timeout;
-  while (bridgeCalls(page, command).length < count) {
+  while (!condition()) {
     if (Date.now() > deadline) {
-      throw new Error(`the bridge did not get ${count} "${command}" call(s)`);
+      throw new Error(`${what} did not happen`);
     }
     await new Promise((resolve) => setTimeout(resolve, 20));
   }
+}
+
+// Waits until the bridge has received `count` calls of `command`; returns them.
+export async function waitForBridgeCalls(page, command, count = 1, timeout = 30_000) {
+  await waitUntil(
+    () => bridgeCalls(page, command).length >= count,
+    `the bridge getting ${count} "${command}" call(s)`,
+    timeout,
+  );
   return bridgeCalls(page, command);
 }
 

@@ -18,6 +18,7 @@ import {
   waitForBridgeCalls,
   waitForScreen,
   waitForText,
+  waitUntil,
 } from './harness.mjs';
 
 let browser;
@@ -250,6 +251,7 @@ describe('probe', { concurrency: 4 }, () => {
     { name: 'no CORS header', answer: answers.noCors(), error: 'errUnreachable' },
     { name: 'a silent server (10 s limit)', answer: answers.silent(), error: 'errUnreachable' },
     { name: 'a body that stalls (10 s limit)', answer: answers.stalledBody(), error: 'errNotKorvana' },
+    { name: 'a workspace answer over 1 MiB', answer: answers.oversized(), error: 'errNotKorvana' },
   ];
   for (const outcome of outcomes) {
     it(`${outcome.name} gives ${outcome.error}`, async () => {
@@ -265,6 +267,19 @@ describe('probe', { concurrency: 4 }, () => {
       }, [workspace]);
     });
   }
+
+  it('a body that never ends is given up past 1 MiB as errNotKorvana', async () => {
+    const workspace = await startWorkspace(answers.endless());
+    await withPage({ bridge: { launch: null, save: false } }, async (page) => {
+      await waitForScreen(page, 'setup');
+      await submitAddress(page, workspace.origin);
+      await waitForText(page, '#error', text('errNotKorvana', { host: workspace.host }), 30_000);
+      // The page let go of the connection; what was sent is the limit plus what the engine
+      // and the kernel buffer, far below what a server streams in the 10 s time limit.
+      await waitUntil(() => workspace.stream.closed, 'the page closing the connection');
+      assert.ok(workspace.stream.sent < 64 * 1024 * 1024, `${workspace.stream.sent} bytes sent`);
+    }, [workspace]);
+  });
 
   it('a refused connection gives errUnreachable', async () => {
     const closed = await refusedOrigin();

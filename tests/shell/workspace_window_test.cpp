@@ -2,6 +2,7 @@
 // and permission handlers.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -241,6 +242,58 @@ TEST(PageLoadTest, FlagFollowsLoadStartsOfMainOnTheWorkspaceOrigin) {
           << c.name << ": " << step.url;
     }
   }
+}
+
+// A failed load in "main" sends it to the launcher's offline screen; a popup, the launcher page
+// itself and loads that did not fail stay where the load left them.
+TEST(PageLoadTest, FailedLoadInMainGoesToTheOfflineScreen) {
+  using platform::PageLoadEvent;
+  constexpr const char* kLauncher = "korvana-app://localhost/index.html";
+  struct Case {
+    const char* name;
+    const char* label;
+    const char* url;
+    PageLoadEvent event;
+    bool offline;
+  };
+  const Case cases[] = {
+      {"workspace page fails in main", "main", "https://192.0.2.7/", PageLoadEvent::Failed, true},
+      {"sign-in page fails in main", "main", "https://login.example/", PageLoadEvent::Failed,
+       true},
+      {"page fails in a popup", "w1", "https://192.0.2.7/", PageLoadEvent::Failed, false},
+      {"the launcher itself fails", "main", "korvana-app://localhost/index.html?offline",
+       PageLoadEvent::Failed, false},
+      {"a failed URL that does not parse", "main", "not a url", PageLoadEvent::Failed, false},
+      {"a page that loads", "main", "https://192.0.2.7/", PageLoadEvent::Finished, false},
+  };
+  for (const Case& c : cases) {
+    ShellApp shell;
+    shell.activate(workspace("https://192.0.2.7"));
+    for (const char* label : {"main", "w1"}) {
+      ASSERT_TRUE(shell.handle()
+                      .build_window(korvana::build_workspace_window(
+                          shell.handle(), label, platform::AppPath{"index.html"}))
+                      .has_value());
+    }
+    shell.control().page_load(c.label, c.url, c.event);
+    const std::string loaded_main = std::string_view(c.label) == "main" ? c.url : kLauncher;
+    EXPECT_EQ(shell.control().windows.at("main").url,
+              c.offline ? "korvana-app://localhost/index.html?offline" : loaded_main)
+        << c.name;
+    EXPECT_EQ(shell.control().windows.at("w1").url,
+              std::string_view(c.label) == "w1" ? c.url : kLauncher)
+        << c.name;
+  }
+}
+
+TEST(PageLoadTest, OnlyMainHasALoadTimeLimitOfThirtySeconds) {
+  ShellApp shell;
+  const auto main = korvana::build_workspace_window(shell.handle(), "main",
+                                                    platform::AppPath{"index.html"});
+  const auto popup = korvana::build_workspace_window(shell.handle(), "w1",
+                                                     platform::ExternalUrl{"https://e.test/"});
+  EXPECT_EQ(main.options().load_time_limit, std::chrono::milliseconds(30'000));
+  EXPECT_FALSE(popup.options().load_time_limit.has_value());
 }
 
 }  // namespace

@@ -24,10 +24,11 @@ document.title = 'context:' +
 </script>)";
 
 // Run in the page once it reported its context: the status of a path the handler does not
-// hold, and a header the handler sets on the page.
+// hold, a header the handler sets on the page, and the origin the shell lets read the page.
 constexpr const char* kFetchMissing =
     "Promise.all([fetch('/missing.js'), fetch('/index.html')]).then(([m, page]) => {"
-    " document.title = 'missing:' + m.status + ' header:' + page.headers.get('x-probe'); },"
+    " document.title = 'missing:' + m.status + ' header:' + page.headers.get('x-probe') +"
+    " ' allow:' + page.headers.get('access-control-allow-origin'); },"
     " e => { document.title = 'missing:error ' + e; });";
 
 // The restart and events probes end through the runtime; a loop that returns is a failure.

@@ -40,8 +40,9 @@ class GtkRuntimeTest(unittest.TestCase):
             ("the window is created visible", "visible true"),
             ("hide hides it", "visible after hide false"),
             ("show shows it again", "visible after show true"),
-            ("a path the handler does not hold answers 404; headers reach the page",
-             "title missing:404 header:yes"),
+            ("a path the handler does not hold answers 404; headers reach the page, and the "
+             "asset origin is the origin allowed to read it",
+             "title missing:404 header:yes allow:korvana-app://localhost"),
         ]
         for name, line in cases:
             with self.subTest(name):

@@ -45,6 +45,8 @@ FakeWorkspaceServer (context manager)
     .set_workspace_info(status=, body=, content_type=, cors=, delay=, auth_host=, office_host=)
         GET /api/workspace-info; default 200 {"product":"korvana-workspace"} with CORS
     .page_title                  <title> of the HTML page served on "/" and unknown paths
+    .page_fault                  None (the page is served), "reset" (the connection is reset
+                                 without an answer) or "silent" (no answer until stop())
     .add_route(path, status, headers, body)   exact path (query ignored) -> fixed answer
     .stop()   closes the listening socket and open connections (connections are then refused)
     .start()  listens again on the same port
@@ -68,6 +70,7 @@ import select
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -696,6 +699,7 @@ WORKSPACE_INFO_PATH = "/api/workspace-info"
 DEFAULT_PAGE_TITLE = "Workspace"
 HANDLER_IDLE_TIMEOUT = 60.0
 SERVER_POLL_INTERVAL = 0.05  # how soon stop() is noticed by the serving thread
+PAGE_FAULTS = (None, "reset", "silent")
 PAGE_TEMPLATE = """<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>{title}</title></head>
 <body><h1>{title}</h1><p>Fake workspace page.</p></body></html>
@@ -795,6 +799,7 @@ class FakeWorkspaceServer:
         self._routes: dict[str, tuple[int, dict[str, str], bytes]] = {}
         self._info = WorkspaceInfoConfig()
         self._page_title = DEFAULT_PAGE_TITLE
+        self._page_fault: str | None = None
         self._connections: set[socket.socket] = set()
         self._stopping = threading.Event()
         self._httpd: _HttpServer | None = None
@@ -862,6 +867,18 @@ class FakeWorkspaceServer:
         with self._lock:
             self._page_title = title
 
+    @property
+    def page_fault(self) -> str | None:
+        with self._lock:
+            return self._page_fault
+
+    @page_fault.setter
+    def page_fault(self, fault: str | None) -> None:
+        if fault not in PAGE_FAULTS:
+            raise ValueError(f"unknown page fault {fault!r}")
+        with self._lock:
+            self._page_fault = fault
+
     def add_route(self, path: str, status: int = 200, headers: dict[str, str] | None = None,
                   body: bytes | str = b"") -> None:
         encoded = body.encode() if isinstance(body, str) else body
@@ -915,10 +932,13 @@ class FakeWorkspaceServer:
             route = self._routes.get(handler.path.split("?", 1)[0])
             info = self._info
             title = self._page_title
+            fault = self._page_fault
         if route is not None:
             self._send(handler, *route)
         elif handler.path.split("?", 1)[0] == WORKSPACE_INFO_PATH:
             self._send_workspace_info(handler, request, info)
+        elif fault is not None:
+            self._fail_page(handler, fault)
         else:
             page = PAGE_TEMPLATE.format(title=html.escape(title)).encode()
             self._send(handler, 200, {"Content-Type": "text/html; charset=utf-8"}, page)
@@ -942,6 +962,16 @@ class FakeWorkspaceServer:
             return
         headers["Content-Type"] = info.content_type
         self._send(handler, info.status, headers, info.body_bytes())
+
+    def _fail_page(self, handler: _Handler, fault: str) -> None:
+        handler.close_connection = True
+        if fault == "silent":
+            self._stopping.wait()
+            return
+        # A zero linger time makes the close a reset (RST) instead of an orderly end.
+        handler.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER,
+                                      struct.pack("ii", 1, 0))
+        handler.connection.close()
 
     @staticmethod
     def _send(handler: _Handler, status: int, headers: dict[str, str], body: bytes) -> None:

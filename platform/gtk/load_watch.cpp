@@ -1,0 +1,128 @@
+#include "platform/gtk/load_watch.h"
+
+#include <memory>
+#include <utility>
+
+#include "platform/glib/owned.h"
+#include "platform/gtk/callback_guard.h"
+
+namespace platform::gtk {
+
+namespace {
+
+constexpr const char* kStateKey = "korvana-load-watch";
+
+// What one web view's callbacks share; freed when the view is finalised.
+struct WatchState {
+  LoadWatch watch;
+  WebKitWebView* view = nullptr;  // not owned: the state lives inside the view
+  guint commit_timer = 0;         // the running time limit of the current load, or 0
+};
+
+// A failure on its way to the main loop; holds the view so it outlives the wait.
+struct PendingFailure {
+  glib::GObjectRef<WebKitWebView> view;
+  std::string uri;
+};
+
+void stop_timer(WatchState& state) {
+  if (state.commit_timer != 0) {
+    g_source_remove(state.commit_timer);
+    state.commit_timer = 0;
+  }
+}
+
+gboolean report_failure_cb(gpointer data) noexcept {
+  return guard_callback("a page-load handler", [data] {
+    const std::unique_ptr<PendingFailure> pending(static_cast<PendingFailure*>(data));
+    auto* state =
+        static_cast<WatchState*>(g_object_get_data(G_OBJECT(pending->view.get()), kStateKey));
+    if (state != nullptr && state->watch.on_failed) {
+      state->watch.on_failed(pending->uri);
+    }
+    return G_SOURCE_REMOVE;
+  });
+}
+
+void report_later(WatchState& state, std::string uri) {
+  auto* pending = new PendingFailure{glib::GObjectRef<WebKitWebView>::retain(state.view),
+                                     std::move(uri)};
+  g_idle_add(&report_failure_cb, pending);
+}
+
+// The page being loaded: the view's URI still names the page shown until the load commits when
+// a page's script started the load, so the main resource, which is the new one, comes first.
+std::string loading_uri(WebKitWebView* view) {
+  const gchar* uri = nullptr;
+  if (WebKitWebResource* resource = webkit_web_view_get_main_resource(view)) {
+    uri = webkit_web_resource_get_uri(resource);
+  }
+  if (uri == nullptr) {
+    uri = webkit_web_view_get_uri(view);
+  }
+  return uri == nullptr ? std::string() : std::string(uri);
+}
+
+gboolean commit_limit_cb(gpointer data) noexcept {
+  return guard_callback("a page-load time limit", [data] {
+    auto& state = *static_cast<WatchState*>(data);
+    state.commit_timer = 0;
+    std::string uri = loading_uri(state.view);
+    // The stop ends the load as a cancellation, which is not reported again.
+    webkit_web_view_stop_loading(state.view);
+    report_later(state, std::move(uri));
+    return G_SOURCE_REMOVE;
+  });
+}
+
+void load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer data) noexcept {
+  guard_callback("a page-load handler", [&] {
+    auto& state = *static_cast<WatchState*>(data);
+    if (event == WEBKIT_LOAD_STARTED) {
+      stop_timer(state);
+      if (state.watch.commit_limit) {
+        const auto ms = static_cast<guint>(state.watch.commit_limit->count());
+        state.commit_timer = g_timeout_add(ms, &commit_limit_cb, &state);
+      }
+    } else if (event == WEBKIT_LOAD_COMMITTED) {
+      stop_timer(state);
+    }
+  });
+}
+
+bool is_cancellation(const GError* error) {
+  return g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) != FALSE ||
+         g_error_matches(error, WEBKIT_POLICY_ERROR,
+                         WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) != FALSE;
+}
+
+gboolean load_failed_cb(WebKitWebView*, WebKitLoadEvent, const gchar* failing_uri, GError* error,
+                        gpointer data) noexcept {
+  return guard_callback("a page-load handler", [&]() -> gboolean {
+    auto& state = *static_cast<WatchState*>(data);
+    stop_timer(state);
+    if (is_cancellation(error)) {
+      return FALSE;
+    }
+    report_later(state, failing_uri == nullptr ? loading_uri(state.view) : failing_uri);
+    // The engine's error page would come after any page the shell loads in its place.
+    return state.watch.commit_limit ? TRUE : FALSE;
+  });
+}
+
+void free_state(gpointer data) noexcept {
+  auto* state = static_cast<WatchState*>(data);
+  stop_timer(*state);
+  delete state;
+}
+
+}  // namespace
+
+void watch_loads(WebKitWebView* view, LoadWatch watch) {
+  auto* state = new WatchState{std::move(watch), view, 0};
+  g_object_set_data_full(G_OBJECT(view), kStateKey, state, &free_state);
+  g_signal_connect(view, "load-changed", G_CALLBACK(&load_changed_cb), state);
+  g_signal_connect(view, "load-failed", G_CALLBACK(&load_failed_cb), state);
+}
+
+}  // namespace platform::gtk
