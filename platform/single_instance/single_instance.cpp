@@ -189,6 +189,7 @@ Facility make_facility(Settings settings) {
           (*guard)->release();
         }
       },
+      .on_window_created = {},
   };
 }
 
