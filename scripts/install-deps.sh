@@ -10,6 +10,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-16 libclang-rt-16-dev
   xvfb xauth xdotool x11-utils imagemagick dbus dbus-x11 python3 python3-dbus python3-gi
+  openbox  # a window manager for the tests that maximize a window
   libnotify-bin  # notify-send, the baseline of the notification benchmark
   gir1.2-glib-2.0 gir1.2-gtk-3.0 gir1.2-webkit2-4.1 fonts-dejavu-core
   chromium

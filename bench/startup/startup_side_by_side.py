@@ -11,7 +11,8 @@ Each contender shows the same page, served on the loopback, whose background is 
 For each start it records, from the spawn:
   request    the workspace page's request reaching the server (the server's clock)
   on screen  the page's colour seen in the window (pixels read from the X server)
-  anon PSS   anonymous proportional memory of the whole process tree, once the page shows
+  anon PSS   anonymous proportional memory of the whole process tree, a second after the page
+             shows (SETTLE_SECONDS)
   CPU        user + system time of the process tree up to then
 Cold is a first start on a fresh home, warm a second start on the same home. Contenders run
 interleaved, each round in another order, and the figures are medians. Each start has an X

@@ -109,6 +109,11 @@ Result<Window> AppCore::build_window(const WindowBuilder& builder) {
     std::erase_if(windows_, [&](const auto& entry) { return entry.first == label; });
     return std::unexpected(created.error());
   }
+  for (const Facility& facility : parts_.facilities) {
+    if (facility.on_window_created) {
+      facility.on_window_created(handle(), Window(this, label));
+    }
+  }
   return Window(this, label);
 }
 

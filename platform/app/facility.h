@@ -29,6 +29,9 @@ struct Facility {
   std::function<void(AppHandle app)> on_exit;
   // Releases what the facility holds (locks, sockets, bus names) during the clean-up.
   std::function<void()> release;
+  // Runs inside the creation of every window, once the runtime has made it and before the
+  // window's builder returns it.
+  std::function<void(AppHandle app, const Window& window)> on_window_created;
 };
 
 // A facility whose work is still to come: it keeps its settings for as long as it lives and its
@@ -42,6 +45,7 @@ template <typename Settings = std::monostate>
       .on_event = {},
       .on_exit = {},
       .release = {},
+      .on_window_created = {},
   };
 }
 

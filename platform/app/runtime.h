@@ -11,6 +11,7 @@
 
 #include "platform/app/asset.h"
 #include "platform/app/image.h"
+#include "platform/app/physical_geometry.h"
 #include "platform/app/result.h"
 #include "platform/app/window_builder.h"
 #include "platform/app/window_event.h"
@@ -91,6 +92,22 @@ class Runtime {
   [[nodiscard]] virtual Result<void> request_user_attention(std::string_view label) = 0;
   // Closes as the close button does: the host sees CloseRequested first.
   [[nodiscard]] virtual Result<void> close(std::string_view label) = 0;
+
+  // A window's state and geometry, in physical pixels (the window-state store's operations).
+  [[nodiscard]] virtual Result<bool> is_maximized(std::string_view label) = 0;
+  [[nodiscard]] virtual Result<bool> is_minimized(std::string_view label) = 0;
+  [[nodiscard]] virtual Result<bool> is_fullscreen(std::string_view label) = 0;
+  [[nodiscard]] virtual Result<bool> is_decorated(std::string_view label) = 0;
+  [[nodiscard]] virtual Result<PhysicalSize> inner_size(std::string_view label) = 0;
+  // The top-left corner of the window's frame on the screen.
+  [[nodiscard]] virtual Result<PhysicalPosition> outer_position(std::string_view label) = 0;
+  [[nodiscard]] virtual Result<std::vector<MonitorArea>> monitors() = 0;
+  [[nodiscard]] virtual Result<void> set_decorations(std::string_view label, bool decorated) = 0;
+  [[nodiscard]] virtual Result<void> set_outer_position(std::string_view label,
+                                                        PhysicalPosition position) = 0;
+  [[nodiscard]] virtual Result<void> set_inner_size(std::string_view label, PhysicalSize size) = 0;
+  [[nodiscard]] virtual Result<void> maximize(std::string_view label) = 0;
+  [[nodiscard]] virtual Result<void> set_fullscreen(std::string_view label, bool fullscreen) = 0;
 
   // A desktop notification; its click handler is called on the UI thread.
   [[nodiscard]] virtual Result<void> show_toast(toast::Toast toast) = 0;

@@ -32,6 +32,7 @@ Facility make_facility(Settings settings) {
       .on_event = {},
       .on_exit = {},
       .release = {},
+      .on_window_created = {},
   };
 }
 

@@ -37,6 +37,7 @@ Facility make_facility() {
       .on_event = {},
       .on_exit = {},
       .release = {},
+      .on_window_created = {},
   };
 }
 

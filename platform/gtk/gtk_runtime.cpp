@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/gtk/asset_scheme.h"
 #include "platform/glib/owned.h"
@@ -25,6 +27,7 @@
 #include "platform/gtk/status_notifier_item.h"
 #include "platform/gtk/user_attention.h"
 #include "platform/gtk/web_view_policy.h"
+#include "platform/gtk/window_geometry.h"
 #include "platform/ipc/webkit/webkit_bridge.h"
 #include "platform/opener/default_handler.h"
 #include "platform/toast/libnotify/desktop_notifier.h"
@@ -298,6 +301,45 @@ class GtkRuntime final : public Runtime {
     return with_window(label, [](NativeWindow& w) { gtk_window_close(w.window.get()); });
   }
 
+  Result<bool> is_maximized(std::string_view label) override {
+    return query(label, [](NativeWindow& w) { return gtk_window_is_maximized(w.window.get()) != FALSE; });
+  }
+  Result<bool> is_minimized(std::string_view label) override {
+    return query(label, [](NativeWindow& w) { return gtk::is_minimized(w.window.get()); });
+  }
+  Result<bool> is_fullscreen(std::string_view label) override {
+    return query(label, [](NativeWindow& w) { return gtk::is_fullscreen(w.window.get()); });
+  }
+  Result<bool> is_decorated(std::string_view label) override {
+    return query(label, [](NativeWindow& w) { return gtk_window_get_decorated(w.window.get()) != FALSE; });
+  }
+  Result<PhysicalSize> inner_size(std::string_view label) override {
+    return query(label, [](NativeWindow& w) { return gtk::inner_size(w.window.get()); });
+  }
+  Result<PhysicalPosition> outer_position(std::string_view label) override {
+    return query(label, [](NativeWindow& w) { return gtk::outer_position(w.window.get()); });
+  }
+  Result<std::vector<MonitorArea>> monitors() override { return gtk::monitors(); }
+  Result<void> set_decorations(std::string_view label, bool decorated) override {
+    return with_window(label, [&](NativeWindow& w) {
+      gtk_window_set_decorated(w.window.get(), decorated ? TRUE : FALSE);
+    });
+  }
+  Result<void> set_outer_position(std::string_view label, PhysicalPosition position) override {
+    return with_window(label,
+                       [&](NativeWindow& w) { gtk::set_outer_position(w.window.get(), position); });
+  }
+  Result<void> set_inner_size(std::string_view label, PhysicalSize size) override {
+    return with_window(label, [&](NativeWindow& w) { gtk::set_inner_size(w.window.get(), size); });
+  }
+  Result<void> maximize(std::string_view label) override {
+    return with_window(label, [](NativeWindow& w) { gtk::maximize(w.window.get()); });
+  }
+  Result<void> set_fullscreen(std::string_view label, bool fullscreen) override {
+    return with_window(label,
+                       [&](NativeWindow& w) { gtk::set_fullscreen(w.window.get(), fullscreen); });
+  }
+
   Result<void> show_toast(toast::Toast toast) override { return notifier_.show(std::move(toast)); }
 
   Result<void> create_tray_icon(const tray::TrayIconOptions& options) override {
@@ -459,6 +501,15 @@ class GtkRuntime final : public Runtime {
     return {};
   }
 
+  template <class F>
+  auto query(std::string_view label, F read) -> Result<decltype(read(std::declval<NativeWindow&>()))> {
+    NativeWindow* w = find(label);
+    if (w == nullptr) {
+      return std::unexpected(missing(label));
+    }
+    return read(*w);
+  }
+
   static void disconnect(NativeWindow& native) {
     g_signal_handlers_disconnect_by_data(native.window.get(), &native);
     g_signal_handlers_disconnect_by_data(native.web_view, &native);
@@ -499,7 +550,10 @@ class GtkRuntime final : public Runtime {
     guard_callback("a window geometry handler", [&] {
       auto& native = *static_cast<NativeWindow*>(data);
       const int scale = gtk_widget_get_scale_factor(widget);
-      const Moved position{configure->x * scale, configure->y * scale};
+      // The frame's corner: the event gives the client area's, which a window manager's frame
+      // moves away from it.
+      const PhysicalPosition outer = gtk::outer_position(GTK_WINDOW(widget));
+      const Moved position{outer.x, outer.y};
       const Resized size{static_cast<std::uint32_t>(configure->width * scale),
                          static_cast<std::uint32_t>(configure->height * scale)};
       RuntimeHost& host = *native.runtime->host_;

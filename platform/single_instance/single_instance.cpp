@@ -193,6 +193,7 @@ Facility make_facility(Settings settings) {
           (*guard)->release();
         }
       },
+      .on_window_created = {},
   };
 }
 

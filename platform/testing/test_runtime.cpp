@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include <cstdint>
 #include <type_traits>
 #include <utility>
 
@@ -226,6 +227,14 @@ Result<void> TestRuntime::create_window(const WindowOptions& options, const std:
   window.url = url;
   window.title = options.title;
   window.visible = options.visible;
+  if (options.position) {
+    window.position = PhysicalPosition{static_cast<std::int32_t>(options.position->x),
+                                       static_cast<std::int32_t>(options.position->y)};
+  }
+  if (options.inner_size) {
+    window.size = PhysicalSize{static_cast<std::uint32_t>(options.inner_size->width),
+                               static_cast<std::uint32_t>(options.inner_size->height)};
+  }
   control_->windows.insert_or_assign(options.label, std::move(window));
   control_->created_labels.push_back(options.label);
   control_->trace.push_back("create-window " + options.label);
@@ -238,6 +247,13 @@ Result<TestWindow*> TestRuntime::find(std::string_view label) {
     return std::unexpected("no window labelled '" + std::string(label) + "'");
   }
   return &found->second;
+}
+
+Result<TestWindow*> TestRuntime::find_for(std::string_view operation, std::string_view label) {
+  if (control_->failing_operation == operation) {
+    return std::unexpected(std::string(operation) + " failed");
+  }
+  return find(label);
 }
 
 Result<void> TestRuntime::set_title(std::string_view label, const std::string& title) {
@@ -296,6 +312,72 @@ Result<void> TestRuntime::close(std::string_view label) {
   }
   control_->close_window(std::string(label));
   return {};
+}
+
+Result<bool> TestRuntime::is_maximized(std::string_view label) {
+  return apply(find_for("is_maximized", label), [](TestWindow* window) { return window->maximized; });
+}
+
+Result<bool> TestRuntime::is_minimized(std::string_view label) {
+  return apply(find_for("is_minimized", label), [](TestWindow* window) { return window->minimized; });
+}
+
+Result<bool> TestRuntime::is_fullscreen(std::string_view label) {
+  return apply(find_for("is_fullscreen", label),
+               [](TestWindow* window) { return window->fullscreen; });
+}
+
+Result<bool> TestRuntime::is_decorated(std::string_view label) {
+  return apply(find_for("is_decorated", label), [](TestWindow* window) { return window->decorated; });
+}
+
+Result<PhysicalSize> TestRuntime::inner_size(std::string_view label) {
+  return apply(find_for("inner_size", label), [](TestWindow* window) { return window->size; });
+}
+
+Result<PhysicalPosition> TestRuntime::outer_position(std::string_view label) {
+  return apply(find_for("outer_position", label),
+               [](TestWindow* window) { return window->position; });
+}
+
+Result<std::vector<MonitorArea>> TestRuntime::monitors() {
+  if (control_->failing_operation == "monitors") {
+    return std::unexpected(std::string("monitors failed"));
+  }
+  return control_->monitors;
+}
+
+Result<void> TestRuntime::set_decorations(std::string_view label, bool decorated) {
+  return apply(find_for("set_decorations", label),
+               [&](TestWindow* window) { window->decorated = decorated; });
+}
+
+// A desktop reports the change back as a window event, here at once.
+Result<void> TestRuntime::set_outer_position(std::string_view label, PhysicalPosition position) {
+  auto done = apply(find_for("set_outer_position", label),
+                    [&](TestWindow* window) { return std::exchange(window->position, position); });
+  if (done && *done != position) {
+    control_->window_event(std::string(label), Moved{position.x, position.y});
+  }
+  return done ? Result<void>{} : std::unexpected(done.error());
+}
+
+Result<void> TestRuntime::set_inner_size(std::string_view label, PhysicalSize size) {
+  auto done = apply(find_for("set_inner_size", label),
+                    [&](TestWindow* window) { return std::exchange(window->size, size); });
+  if (done && *done != size) {
+    control_->window_event(std::string(label), Resized{size.width, size.height});
+  }
+  return done ? Result<void>{} : std::unexpected(done.error());
+}
+
+Result<void> TestRuntime::maximize(std::string_view label) {
+  return apply(find_for("maximize", label), [](TestWindow* window) { window->maximized = true; });
+}
+
+Result<void> TestRuntime::set_fullscreen(std::string_view label, bool fullscreen) {
+  return apply(find_for("set_fullscreen", label),
+               [&](TestWindow* window) { window->fullscreen = fullscreen; });
 }
 
 Result<void> TestRuntime::show_toast(toast::Toast toast) {

@@ -23,6 +23,13 @@ struct TestWindow {
   bool focused = false;
   int attention_requests = 0;  // informational requests while not focused
   std::vector<std::string> evaluated_scripts;
+  // Geometry in physical pixels: the builder's position (else the origin) and inner size.
+  PhysicalPosition position;
+  PhysicalSize size;
+  bool maximized = false;
+  bool minimized = false;
+  bool fullscreen = false;
+  bool decorated = true;
 };
 
 struct TestTrayIcon {
@@ -46,6 +53,10 @@ class TestControl {
   bool fail_spawn = false;
   bool fail_open = false;           // the desktop has no handler
   bool fail_create_window = false;  // the next windows cannot be built
+  // The monitors the desktop reports, and the one window operation (by its Runtime name, such as
+  // "set_inner_size" or "is_minimized") that fails from now on.
+  std::vector<MonitorArea> monitors{{{0, 0}, {1920, 1080}}};
+  std::optional<std::string> failing_operation;
 
   // Steps run by the loop, in order, after its first turn; the loop stops early when a step
   // requests a stop. A loop that runs out of steps without a stop returns kNoStop.
@@ -150,6 +161,19 @@ class TestRuntime final : public Runtime {
   [[nodiscard]] Result<bool> is_focused(std::string_view label) override;
   [[nodiscard]] Result<void> request_user_attention(std::string_view label) override;
   [[nodiscard]] Result<void> close(std::string_view label) override;
+  [[nodiscard]] Result<bool> is_maximized(std::string_view label) override;
+  [[nodiscard]] Result<bool> is_minimized(std::string_view label) override;
+  [[nodiscard]] Result<bool> is_fullscreen(std::string_view label) override;
+  [[nodiscard]] Result<bool> is_decorated(std::string_view label) override;
+  [[nodiscard]] Result<PhysicalSize> inner_size(std::string_view label) override;
+  [[nodiscard]] Result<PhysicalPosition> outer_position(std::string_view label) override;
+  [[nodiscard]] Result<std::vector<MonitorArea>> monitors() override;
+  [[nodiscard]] Result<void> set_decorations(std::string_view label, bool decorated) override;
+  [[nodiscard]] Result<void> set_outer_position(std::string_view label,
+                                                PhysicalPosition position) override;
+  [[nodiscard]] Result<void> set_inner_size(std::string_view label, PhysicalSize size) override;
+  [[nodiscard]] Result<void> maximize(std::string_view label) override;
+  [[nodiscard]] Result<void> set_fullscreen(std::string_view label, bool fullscreen) override;
   [[nodiscard]] Result<void> show_toast(toast::Toast toast) override;
   [[nodiscard]] Result<void> create_tray_icon(const tray::TrayIconOptions& options) override;
   [[nodiscard]] Result<void> set_tray_tooltip(std::string_view tray_id,
@@ -172,6 +196,8 @@ class TestRuntime final : public Runtime {
   std::shared_ptr<TestControl> control_;
 
   [[nodiscard]] Result<TestWindow*> find(std::string_view label);
+  // The window, unless `operation` is the one set to fail.
+  [[nodiscard]] Result<TestWindow*> find_for(std::string_view operation, std::string_view label);
 };
 
 }  // namespace platform::testing

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "src/settings/file_io.h"
+#include "platform/files/file_io.h"
 #include "src/settings/settings_format.h"
 
 namespace korvana {
@@ -21,7 +21,7 @@ Settings load_settings(const std::optional<std::filesystem::path>& config_folder
   if (!path) {
     return Settings{};
   }
-  const auto bytes = read_whole_file(*path, kMaxSettingsFileSize);
+  const auto bytes = platform::files::read_whole_file(*path, kMaxSettingsFileSize);
   if (!bytes) {
     return Settings{};
   }
@@ -39,7 +39,7 @@ std::expected<void, std::string> save_settings(
   if (created) {
     return std::unexpected(std::string(kSaveFailedError) + created.message());
   }
-  if (auto written = replace_file(*path, format_settings_text(settings)); !written) {
+  if (auto written = platform::files::replace_file(*path, format_settings_text(settings)); !written) {
     return std::unexpected(std::string(kSaveFailedError) + written.error());
   }
   return {};

@@ -62,6 +62,7 @@ platform::Facility tracing_facility(const std::string& name, std::vector<std::st
       .on_event = {},
       .on_exit = [name, &trace](AppHandle) { trace.push_back(name + " exit"); },
       .release = [name, &trace] { trace.push_back(name + " release"); },
+      .on_window_created = {},
   };
 }
 
@@ -83,7 +84,8 @@ TEST(AppBuilderTest, FacilitiesKeepRegistrationOrderAndSameNameReplacesInPlace) 
                                               .initialize = {},
                                               .on_event = {},
                                               .on_exit = {},
-                                              .release = {}});
+                                              .release = {},
+                                              .on_window_created = {}});
     }
     std::vector<std::string> names;
     for (const auto& facility : builder.facilities()) {
@@ -146,7 +148,8 @@ TEST(AppBuildTest, FacilitiesInitialiseInOrderBeforeAnyWindowWithTheirConfigurat
       },
       .on_event = {},
       .on_exit = {},
-      .release = {}});
+      .release = {},
+      .on_window_created = {}});
   builder.add_facility(tracing_facility("last", trace));
   platform::Context context = test_context();
   context.plugins["configured"] = {{"k", 1}};
@@ -170,7 +173,8 @@ TEST(AppBuildTest, FacilityErrorFailsTheBuildAndStopsLaterFacilities) {
       },
       .on_event = {},
       .on_exit = {},
-      .release = {}});
+      .release = {},
+      .on_window_created = {}});
   builder.add_facility(tracing_facility("never", trace));
   auto control = std::make_shared<TestControl>();
   auto app = std::move(builder).build(test_context(), std::make_unique<TestRuntime>(control));
@@ -234,7 +238,8 @@ TEST(AppRunTest, SetupHookRunsOnceOnTheFirstTurnThenFacilitiesSeeReady) {
         }
       },
       .on_exit = {},
-      .release = {}});
+      .release = {},
+      .on_window_created = {}});
   auto control = std::make_shared<TestControl>();
   control->steps.emplace_back([](TestControl& c) { c.trace.emplace_back("step"); });
   control->steps.emplace_back([&trace](TestControl&) { trace.emplace_back("step"); });
@@ -469,7 +474,8 @@ TEST(AppWindowTest, WindowEventsReachFacilitiesThenHandlersThenTheCallback) {
         }
       },
       .on_exit = {},
-      .release = {}});
+      .release = {},
+      .on_window_created = {}});
   builder.add_window_event_handler([&seen](platform::Window w, platform::WindowEvent& event) {
     if (std::holds_alternative<platform::Moved>(event)) {
       seen.push_back("handler " + w.label());
@@ -488,6 +494,30 @@ TEST(AppWindowTest, WindowEventsReachFacilitiesThenHandlersThenTheCallback) {
     }
   });
   EXPECT_EQ(seen, (std::vector<std::string>{"facility w1 7", "handler w1", "callback", "done"}));
+}
+
+// A facility sees each window inside its creation, made by the runtime and open; a window that
+// could not be made is not shown to it.
+TEST(AppWindowTest, FacilitiesSeeEachWindowInsideItsCreation) {
+  auto control = std::make_shared<TestControl>();
+  std::vector<std::string> seen;
+  AppBuilder builder;
+  builder.add_facility(platform::Facility{
+      .name = "watcher",
+      .initialize = {},
+      .on_event = {},
+      .on_exit = {},
+      .release = {},
+      .on_window_created = [&](AppHandle app, const platform::Window& created) {
+        seen.push_back(created.label() + (app.get_window(created.label()) ? " open" : " missing") +
+                       (control->windows.contains(created.label()) ? " made" : " unmade"));
+      }});
+  platform::App app = build(std::move(builder), control);
+  ASSERT_TRUE(app.handle().build_window(window("main")).has_value());
+  ASSERT_TRUE(app.handle().build_window(window("w1")).has_value());
+  control->fail_create_window = true;
+  EXPECT_FALSE(app.handle().build_window(window("w2")).has_value());
+  EXPECT_EQ(seen, (std::vector<std::string>{"main open made", "w1 open made"}));
 }
 
 TEST(AppWindowTest, DuplicateLabelIsRefusedAndKeepsTheFirstWindow) {

@@ -12,13 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "src/settings/file_io.h"
+#include "platform/files/file_io.h"
 #include "src/settings/settings_format.h"
 
 namespace korvana {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::files::read_whole_file;
+using platform::files::replace_file;
+using platform::files::WriteSome;
 
 constexpr fs::perms kOwnerReadWrite = fs::perms::owner_read | fs::perms::owner_write;
 

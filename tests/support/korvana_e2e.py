@@ -34,6 +34,10 @@ Session (context manager)
     session.click(wid, x, y, button=1)   x, y relative to the window; real (XTEST) pointer events
     session.type_text(wid, text), session.key(wid, "Return")   focus the window, then XTEST keys
     session.close_window(wid)   delivers WM_DELETE_WINDOW, as a window manager's close button does
+    session.move_window(wid, x, y), session.resize_window(wid, width, height)   as a person
+                                dragging the window or its edge (no window manager: the X request)
+    session.ask_maximized(wid, maximized)   asks the window manager (one the test started) to
+                                maximize or restore the window, as a title-bar double click does
     session.screenshot(path, wid=None)
     session.describe_windows(), session.describe_programs()   text for your own failure messages
 
@@ -106,6 +110,7 @@ X_POINTER_ROOT = 1  # focus values None (0) and PointerRoot (1) name no window
 SUPPORT_DIR = Path(__file__).resolve().parent
 REPO_ROOT = SUPPORT_DIR.parent.parent
 CLIENT_MESSAGE_TOOL = SUPPORT_DIR / "x11_delete_window.py"
+MAXIMIZE_TOOL = SUPPORT_DIR / "x11_maximize_window.py"
 
 
 class HarnessError(AssertionError):
@@ -685,6 +690,16 @@ class Session:
     def close_window(self, wid: int) -> None:
         """Ask the window to close with WM_DELETE_WINDOW, as a window manager's close button does."""
         self._run_tool([sys.executable, str(CLIENT_MESSAGE_TOOL), str(wid)])
+
+    def move_window(self, wid: int, x: int, y: int) -> None:
+        self._xdotool("windowmove", str(wid), str(x), str(y))
+
+    def resize_window(self, wid: int, width: int, height: int) -> None:
+        self._xdotool("windowsize", str(wid), str(width), str(height))
+
+    def ask_maximized(self, wid: int, maximized: bool) -> None:
+        self._run_tool([sys.executable, str(MAXIMIZE_TOOL), str(wid),
+                        "add" if maximized else "remove"])
 
     def screenshot(self, path: str | os.PathLike, wid: int | None = None) -> Path:
         target = "root" if wid is None else str(wid)

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace korvana {
+namespace platform::files {
 
 // Writes up to `size` bytes to `fd` as write(2) does: the count written, or -1 with errno set.
 using WriteSome = std::function<ssize_t(int fd, const char* data, std::size_t size)>;
@@ -30,4 +30,4 @@ using WriteSome = std::function<ssize_t(int fd, const char* data, std::size_t si
                                                             std::string_view bytes,
                                                             const WriteSome& write = system_write());
 
-}  // namespace korvana
+}  // namespace platform::files

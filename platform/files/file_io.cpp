@@ -1,4 +1,4 @@
-#include "src/settings/file_io.h"
+#include "platform/files/file_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,10 +14,10 @@
 
 #include "platform/posix/unique_fd.h"
 
-namespace korvana {
+namespace platform::files {
 namespace {
 
-using platform::posix::UniqueFd;
+using posix::UniqueFd;
 
 constexpr std::size_t kReadChunkSize = 4096;
 // The kernel's own bound on links followed while resolving one path (ELOOP past it).
@@ -175,4 +175,4 @@ std::expected<void, std::string> replace_file(const std::filesystem::path& path,
   return {};
 }
 
-}  // namespace korvana
+}  // namespace platform::files
