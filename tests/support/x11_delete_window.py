@@ -100,11 +100,10 @@ def send_delete(xlib: ctypes.CDLL, display: int, window: int) -> str | None:
     return None
 
 
-def main(argv: list[str]) -> int:
-    if len(argv) != 2:
-        print(__doc__, file=sys.stderr)
-        return 1
-    window = int(argv[1], 0)
+def deliver(send, window: int) -> int:
+    """Open the display, call send(xlib, display) and wait until the server has taken what it
+    sent; 0 when it was delivered, else 1 with a message on stderr. send returns an error text
+    or None."""
     xlib = load_xlib()
     errors: list[int] = []
 
@@ -119,16 +118,24 @@ def main(argv: list[str]) -> int:
         print("cannot open the X display", file=sys.stderr)
         return 1
     try:
-        problem = send_delete(xlib, display, window)
+        problem = send(xlib, display)
         xlib.XSync(display, False)
     finally:
         xlib.XCloseDisplay(display)
     if problem is None and errors:
-        problem = f"X error codes {errors} while sending to window {window:#x}"
+        problem = f"X error codes {errors} while sending for window {window:#x}"
     if problem is not None:
         print(problem, file=sys.stderr)
         return 1
     return 0
+
+
+def main(argv: list[str]) -> int:
+    if len(argv) != 2:
+        print(__doc__, file=sys.stderr)
+        return 1
+    window = int(argv[1], 0)
+    return deliver(lambda xlib, display: send_delete(xlib, display, window), window)
 
 
 if __name__ == "__main__":

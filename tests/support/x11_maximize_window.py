@@ -10,7 +10,7 @@ from __future__ import annotations
 import ctypes
 import sys
 
-from x11_delete_window import CLIENT_MESSAGE, ERROR_HANDLER, FORMAT_32, XEvent, load_xlib
+from x11_delete_window import CLIENT_MESSAGE, FORMAT_32, XEvent, deliver
 
 ACTIONS = {"remove": 0, "add": 1}
 SOURCE_PAGER = 2  # a request on the user's behalf
@@ -42,30 +42,8 @@ def main(argv: list[str]) -> int:
         print(__doc__, file=sys.stderr)
         return 1
     window = int(argv[1], 0)
-    xlib = load_xlib()
-    errors: list[int] = []
-
-    def on_error(_display: int, event) -> int:
-        errors.append(event.contents.error_code)
-        return 0
-
-    handler = ERROR_HANDLER(on_error)
-    xlib.XSetErrorHandler(handler)
-    display = xlib.XOpenDisplay(None)
-    if not display:
-        print("cannot open the X display", file=sys.stderr)
-        return 1
-    try:
-        problem = send_state(xlib, display, window, ACTIONS[argv[2]])
-        xlib.XSync(display, False)
-    finally:
-        xlib.XCloseDisplay(display)
-    if problem is None and errors:
-        problem = f"X error codes {errors} while sending for window {window:#x}"
-    if problem is not None:
-        print(problem, file=sys.stderr)
-        return 1
-    return 0
+    action = ACTIONS[argv[2]]
+    return deliver(lambda xlib, display: send_state(xlib, display, window, action), window)
 
 
 if __name__ == "__main__":
