@@ -21,6 +21,10 @@ struct AppState {
   std::atomic<std::uint32_t> unread_count{0};
   // Written by the page-load handler of "main", read by the permission handler; UI thread only.
   bool main_on_workspace = false;
+  // Set while a deep link's return of "main" to the launcher page has not committed: until then
+  // "get_launch" comes from the page being replaced and leaves the record for the new one.
+  // Cleared by the page-load handler of "main"; UI thread only.
+  bool launcher_reload_pending = false;
 };
 
 }  // namespace korvana

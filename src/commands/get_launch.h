@@ -7,7 +7,8 @@
 namespace korvana {
 
 // Takes the whole launch record out of AppState (leaving it empty) and puts the settings'
-// workspace in place of its own.
+// workspace in place of its own. While a deep link's return to the launcher page has not
+// committed, the record stays for that page and the answer holds the workspace alone.
 [[nodiscard]] LaunchInfo take_launch(const platform::AppHandle& app);
 
 }  // namespace korvana

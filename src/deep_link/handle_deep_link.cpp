@@ -69,7 +69,9 @@ void on_deep_link_event(const platform::AppHandle& app, const std::string& paylo
     return;
   }
   if (auto window = show_main_window(app)) {
-    (void)window->navigate(launcher_url("").href());  // a lost navigation is only a convenience
+    // A lost navigation is only a convenience, but then no new page comes to take the record.
+    app.state<AppState>().launcher_reload_pending =
+        window->navigate(launcher_url("").href()).has_value();
   }
 }
 

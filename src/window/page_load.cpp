@@ -36,6 +36,8 @@ void on_page_load(const platform::AppHandle& app, const platform::Window& window
   if (!is_main || load.event == platform::PageLoadEvent::Finished) {
     return;
   }
+  // A page has committed, or a load failed and the shown page stays: that page reads the record.
+  app.state<AppState>().launcher_reload_pending = false;
   const auto url = platform::url::Url::parse(load.url);
   if (!url) {
     return;

@@ -189,6 +189,26 @@ TEST(DeepLinkEventTest, WithoutMainTheLinkStaysRecorded) {
   EXPECT_TRUE(shell.control().windows.empty());
 }
 
+// The old page may still ask between the link and the commit of the launcher page; the record
+// must wait for the page that shows it.
+TEST(DeepLinkEventTest, TheRecordWaitsForTheLauncherPageThatReplacesTheOldOne) {
+  using platform::PageLoadEvent;
+  for (const PageLoadEvent ending : {PageLoadEvent::Started, PageLoadEvent::Failed}) {
+    const auto name = ending == PageLoadEvent::Started ? "committed" : "failed";
+    RunningShell running;
+    korvana::on_deep_link_event(running.shell().handle(), R"(["korvana://open?server=new"])");
+    const auto prefill = [&running] {
+      return running.shell().call("get_launch", nlohmann::json::object())->value.at("prefill");
+    };
+    EXPECT_EQ(prefill(), nullptr) << name;
+    running.shell().control().page_load("main", kLauncherUrl, PageLoadEvent::Finished);
+    EXPECT_EQ(prefill(), nullptr) << name;
+    running.shell().control().page_load("main", kLauncherUrl, ending);
+    EXPECT_EQ(prefill(), "new") << name;
+    EXPECT_EQ(prefill(), nullptr) << name;
+  }
+}
+
 TEST(SecondInstanceTest, ALinkReachesTheLauncherAndMainComesBackEitherWay) {
   struct Case {
     const char* name;
