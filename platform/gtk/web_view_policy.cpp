@@ -12,7 +12,7 @@ namespace {
 // What one web view's callbacks share; freed with the last of them.
 struct PolicyState {
   WebViewPolicy policy;
-  // The top-level URL last let through at its decision, so its load start is not asked again.
+  // The top-level URL last let through at its decision, so its request is not asked again.
   std::optional<std::string> decided;
 };
 
@@ -49,16 +49,34 @@ gboolean decide_policy_cb(WebKitWebView*, WebKitPolicyDecision* decision,
   });
 }
 
+// A redirect of the top-level load is judged by where it leads.
 void load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer data) noexcept {
   guard_callback("a navigation handler", [&] {
-    if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_REDIRECTED) {
+    if (event != WEBKIT_LOAD_REDIRECTED) {
       return;
     }
     auto& state = *static_cast<PolicyState*>(data);
+    state.decided.reset();
     const gchar* uri = webkit_web_view_get_uri(view);
+    if (!state.policy.navigation(uri == nullptr ? std::string() : std::string(uri))) {
+      webkit_web_view_stop_loading(view);
+    }
+  });
+}
+
+// Navigations decided only when they load (a page's script setting location, among others) are
+// judged when the top-level document's request starts: until the load commits, the view's URI
+// still names the page being left, while the request names the page being loaded.
+void resource_load_started_cb(WebKitWebView* view, WebKitWebResource* resource,
+                              WebKitURIRequest* request, gpointer data) noexcept {
+  guard_callback("a navigation handler", [&] {
+    if (resource != webkit_web_view_get_main_resource(view)) {
+      return;  // a subresource, or a frame's document: not subject to the rule
+    }
+    auto& state = *static_cast<PolicyState*>(data);
+    const gchar* uri = webkit_uri_request_get_uri(request);
     const std::string url = uri == nullptr ? std::string() : std::string(uri);
-    const std::optional<std::string> decided = std::exchange(state.decided, std::nullopt);
-    if (event == WEBKIT_LOAD_STARTED && decided == url) {
+    if (std::exchange(state.decided, std::nullopt) == url) {
       return;
     }
     if (!state.policy.navigation(url)) {
@@ -91,6 +109,7 @@ void connect_web_view_policy(WebKitWebView* view, WebViewPolicy policy) {
   g_object_set_data_full(G_OBJECT(view), kStateKey, state, &free_state);
   g_signal_connect(view, "decide-policy", G_CALLBACK(&decide_policy_cb), state);
   g_signal_connect(view, "load-changed", G_CALLBACK(&load_changed_cb), state);
+  g_signal_connect(view, "resource-load-started", G_CALLBACK(&resource_load_started_cb), state);
   g_signal_connect(view, "create", G_CALLBACK(&create_cb), state);
 }
 

@@ -41,6 +41,10 @@ class Guard : public std::enable_shared_from_this<Guard> {
       return;  // nowhere to hold a lock: this copy runs as the first
     }
     const std::filesystem::path& dir = folders->runtime_dir;
+    // Without XDG_RUNTIME_DIR the folder is the cache home, which a new account may not have
+    // yet; unmade, the lock would fail and a later start, once it exists, would be a second first.
+    std::error_code ignored;
+    std::filesystem::create_directories(dir, ignored);
     const std::string& identifier = app_.identifier();
     auto attempt = try_instance_lock(dir / (identifier + std::string(kLockSuffix)));
     const std::filesystem::path socket_path = dir / (identifier + std::string(kSocketSuffix));

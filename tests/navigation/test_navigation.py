@@ -66,6 +66,26 @@ TITLE_PAGE = """<!doctype html>
 </script>
 """
 
+# A script of the page sends "main" elsewhere; a second click proves the page is still the one shown.
+SCRIPT_NAVIGATION_PAGE = """<!doctype html>
+<meta charset="utf-8">
+<title>Workspace</title>
+<style>
+  html, body {{ margin: 0; }}
+  button {{ display: block; width: 100%; height: 100px; margin: 0; }}
+</style>
+<button id="go">go</button>
+<button id="mark">mark</button>
+<script>
+  document.getElementById("go").addEventListener("click", () => {{
+    location.href = "{outside}";
+  }});
+  document.getElementById("mark").addEventListener("click", () => {{
+    document.title = "still the workspace";
+  }});
+</script>
+"""
+
 POPUP_PAGE = """<!doctype html>
 <meta charset="utf-8">
 <title>loading</title>
@@ -133,6 +153,25 @@ class NavigationTest(unittest.TestCase):
             self.assertEqual(opened, [outside])
             self.assertEqual(other.requests, [])
             self.assertEqual(session.window_title(wid), "Workspace")
+            self.assertIsNone(proc.poll(), session.stderr(proc))
+
+    def test_a_script_sending_main_to_another_origin_is_stopped_and_handed_over(self) -> None:
+        with Session() as session, FakeWorkspaceServer() as server, \
+                FakeWorkspaceServer() as other:
+            record = self.install_recording_handler(session)
+            outside = other.url("/elsewhere")
+            html_route(server, "/", SCRIPT_NAVIGATION_PAGE.format(outside=outside))
+            html_route(other, "/elsewhere", "<!doctype html><title>Elsewhere</title>")
+            proc = self.start_on_workspace(session, server)
+            wid = session.wait_window(title="Workspace", pid=proc.pid, timeout=WINDOW_TIMEOUT)
+
+            session.click(wid, *LINK_POINT)
+            opened = wait_until(
+                lambda: record.exists() and record.read_text().splitlines(), HANDLER_TIMEOUT,
+                lambda: f"the handler was not started\n{session.describe_programs()}")
+            self.assertEqual(opened, [outside])
+            session.click(wid, *OPEN_POINT)
+            session.wait_title(wid, "still the workspace", LOAD_TIMEOUT)
             self.assertIsNone(proc.poll(), session.stderr(proc))
 
     def test_window_open_on_the_workspace_origin_opens_popups_denying_about_and_blob(self) -> None:

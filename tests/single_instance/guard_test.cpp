@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -53,10 +54,11 @@ class RuntimeDir : public single_instance_test::TempDir {
 
 // A copy of the program with the guard alone, on the in-memory runtime.
 struct GuardedCopy {
-  GuardedCopy(const RuntimeDir& dir, std::vector<std::string> args) {
+  GuardedCopy(const RuntimeDir& dir, std::vector<std::string> args,
+              std::optional<std::filesystem::path> runtime_dir = std::nullopt) {
     control->arguments = std::move(args);
     control->folders = {dir.path() / "config", dir.path() / "data", dir.path() / "cache",
-                        dir.path()};
+                        runtime_dir.value_or(dir.path())};
     platform::AppBuilder builder;
     builder.add_facility(make_facility({.on_second_instance =
                                             [this](platform::AppHandle,
@@ -111,6 +113,15 @@ TEST(GuardTest, TheFirstCopyHoldsTheLockListensAndStartsItsRuntime) {
   EXPECT_TRUE(std::filesystem::is_socket(dir.socket()));
   EXPECT_EQ(first.control->watched_fds().size(), 1U);
   EXPECT_TRUE(first.calls.empty());
+}
+
+TEST(GuardTest, ARuntimeFolderNotMadeYetIsMadeAndHoldsTheLock) {
+  RuntimeDir dir;
+  const std::filesystem::path runtime = dir.path() / "cache" / "not-made-yet";
+  GuardedCopy first(dir, {kProgram}, runtime);
+  EXPECT_TRUE(std::holds_alternative<LockHeldElsewhere>(
+      try_instance_lock(runtime / (kIdentifier + "-sim"s))));
+  EXPECT_TRUE(std::filesystem::is_socket(runtime / (kIdentifier + "-sic"s)));
 }
 
 TEST(GuardTest, ASecondCopyHandsOverAndEndsWithZeroBeforeItsRuntimeStarts) {
@@ -227,10 +238,12 @@ TEST(GuardTest, SilentAndBrokenPeersNeverKeepASecondStartFromBeingHeard) {
   EXPECT_EQ(::recv(huge.get(), &answer, 1, MSG_DONTWAIT), 0) << "a refused frame is closed";
 }
 
-TEST(GuardTest, WithoutARuntimeFolderTheCopyRunsAsTheFirst) {
+TEST(GuardTest, WithoutAUsableRuntimeFolderTheCopyRunsAsTheFirst) {
   RuntimeDir dir;
+  // A file where the folder would be made: neither the folder nor the lock can exist.
+  std::ofstream(dir.path() / "file") << "not a folder";
   auto control = std::make_shared<platform::testing::TestControl>();
-  control->folders.runtime_dir = dir.path() / "missing";
+  control->folders.runtime_dir = dir.path() / "file" / "runtime";
   platform::AppBuilder builder;
   builder.add_facility(make_facility({}));
   platform::Context context;
