@@ -18,6 +18,7 @@ WINDOW_TIMEOUT = 60.0
 GEOMETRY_TIMEOUT = 30.0
 EXIT_TIMEOUT = 30.0
 WM_TIMEOUT = 30.0
+WM_START_ATTEMPTS = 5
 FRAME_BORDER = 1  # pixels of openbox's frame around a window that is not maximized
 # The window's inner size as the program builds it, in logical pixels.
 BUILT_WIDTH = 1280
@@ -125,9 +126,18 @@ class MaximizedWindowTest(ProgramTestCase):
                               check=False).stdout
 
     def start_window_manager(self, session: Session) -> None:
-        session.start(["openbox", "--sm-disable"])
-        wait_until(lambda: "window id" in self.xprop(session, "-root", "_NET_SUPPORTING_WM_CHECK"),
-                   WM_TIMEOUT, "the window manager did not start")
+        # An X server busy with a burst of new clients (a parallel test run) may refuse one
+        # connection; the window manager then ends at once, and is started again.
+        for _attempt in range(WM_START_ATTEMPTS):
+            manager = session.start(["openbox", "--sm-disable"])
+            wait_until(lambda: self.wm_running(session) or manager.poll() is not None, WM_TIMEOUT,
+                       "the window manager neither started nor ended")
+            if self.wm_running(session):
+                return
+        self.fail(f"the window manager did not start: {session.stdout(manager)}")
+
+    def wm_running(self, session: Session) -> bool:
+        return "window id" in self.xprop(session, "-root", "_NET_SUPPORTING_WM_CHECK")
 
     def frame_extents(self, session: Session, wid: int) -> list[int] | None:
         """left, right, top, bottom of the frame around the window, once it is framed."""
