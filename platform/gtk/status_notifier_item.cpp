@@ -149,7 +149,12 @@ struct StatusNotifierItem::Impl {
   GObjectRef<DbusmenuServer> menu_server;
   PopupMenu popup;  // for a host that asks the program to show the menu itself
 
-  GObjectRef<GDBusConnection> bus;  // none: no session bus, the item stays unseen
+  // The connection is made off the main loop: connecting and the bus's Hello are round trips the
+  // window's start must not wait for.
+  GObjectRef<GCancellable> bus_lookup;
+  glib::GDBusNodeInfoPtr info;
+  std::uint32_t sequence = 0;
+  GObjectRef<GDBusConnection> bus;  // none: not yet, or no session bus and the item stays unseen
   std::string bus_name;
   guint object_id = 0;
   guint name_owner_id = 0;
@@ -158,6 +163,7 @@ struct StatusNotifierItem::Impl {
   bool watcher_present = false;
 
   ~Impl() {
+    g_cancellable_cancel(bus_lookup.get());
     if (watcher_id != 0) {
       g_bus_unwatch_name(watcher_id);
     }
@@ -252,8 +258,22 @@ struct StatusNotifierItem::Impl {
                            nullptr);
   }
 
-  [[nodiscard]] Result<void> export_on(GObjectRef<GDBusConnection> connection,
-                                       std::uint32_t sequence);
+  [[nodiscard]] Result<void> export_on(GObjectRef<GDBusConnection> connection);
+
+  static void bus_ready_cb(GObject*, GAsyncResult* result, gpointer data) noexcept {
+    guard_callback("a tray icon's session bus", [&] {
+      GError* raw_error = nullptr;
+      auto connection = GObjectRef<GDBusConnection>::adopt(g_bus_get_finish(result, &raw_error));
+      if (!connection) {
+        // Cancelled: the item is gone and `data` with it. Otherwise no session bus: no desktop
+        // could show the icon, and the program runs on without it.
+        const glib::GErrorPtr ignored(raw_error);
+        return;
+      }
+      // A bus that refuses the objects leaves the item unseen, as no bus would.
+      (void)static_cast<Impl*>(data)->export_on(std::move(connection));
+    });
+  }
 
   static void method_call_cb(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                              const gchar* method, GVariant* parameters,
@@ -326,15 +346,9 @@ struct StatusNotifierItem::Impl {
   }
 };
 
-Result<void> StatusNotifierItem::Impl::export_on(GObjectRef<GDBusConnection> connection,
-                                                 std::uint32_t sequence) {
+Result<void> StatusNotifierItem::Impl::export_on(GObjectRef<GDBusConnection> connection) {
   bus = std::move(connection);
   GError* raw_error = nullptr;
-  const glib::GDBusNodeInfoPtr info(g_dbus_node_info_new_for_xml(kIntrospection, &raw_error));
-  if (!info) {
-    const glib::GErrorPtr error(raw_error);
-    return std::unexpected(std::string("tray icon: ") + error->message);
-  }
   static const GDBusInterfaceVTable kVTable = {&method_call_cb, &get_property_cb, nullptr, {}};
   object_id = g_dbus_connection_register_object(bus.get(), kItemPath, info->interfaces[0],
                                                 &kVTable, this, nullptr, &raw_error);
@@ -382,14 +396,14 @@ Result<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::create(
   }
 
   GError* raw_error = nullptr;
-  auto bus = GObjectRef<GDBusConnection>::adopt(
-      g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw_error));
-  if (!bus) {
-    // No session bus: no desktop could show the icon; the program runs on without it.
-    const glib::GErrorPtr ignored(raw_error);
-  } else if (auto exported = impl->export_on(std::move(bus), sequence); !exported) {
-    return std::unexpected(exported.error());
+  impl->info.reset(g_dbus_node_info_new_for_xml(kIntrospection, &raw_error));
+  if (!impl->info) {
+    const glib::GErrorPtr error(raw_error);
+    return std::unexpected(std::string("tray icon: ") + error->message);
   }
+  impl->sequence = sequence;
+  impl->bus_lookup = GObjectRef<GCancellable>::adopt(g_cancellable_new());
+  g_bus_get(G_BUS_TYPE_SESSION, impl->bus_lookup.get(), &Impl::bus_ready_cb, impl.get());
   return std::unique_ptr<StatusNotifierItem>(new StatusNotifierItem(std::move(impl)));
 }
 
