@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -150,8 +151,13 @@ struct StatusNotifierItem::Impl {
   PopupMenu popup;  // for a host that asks the program to show the menu itself
 
   // The connection is made off the main loop: connecting and the bus's Hello are round trips the
-  // window's start must not wait for.
-  GObjectRef<GCancellable> bus_lookup;
+  // window's start must not wait for. The lookup is never cancelled, as the connection it sets up
+  // is the process's shared one and a cancelled set-up fails every later user; an item that goes
+  // first only unhooks itself.
+  struct BusLookup {
+    Impl* item = nullptr;
+  };
+  BusLookup* bus_lookup = nullptr;
   glib::GDBusNodeInfoPtr info;
   std::uint32_t sequence = 0;
   GObjectRef<GDBusConnection> bus;  // none: not yet, or no session bus and the item stays unseen
@@ -163,7 +169,9 @@ struct StatusNotifierItem::Impl {
   bool watcher_present = false;
 
   ~Impl() {
-    g_cancellable_cancel(bus_lookup.get());
+    if (bus_lookup != nullptr) {
+      bus_lookup->item = nullptr;
+    }
     if (watcher_id != 0) {
       g_bus_unwatch_name(watcher_id);
     }
@@ -262,16 +270,20 @@ struct StatusNotifierItem::Impl {
 
   static void bus_ready_cb(GObject*, GAsyncResult* result, gpointer data) noexcept {
     guard_callback("a tray icon's session bus", [&] {
+      const std::unique_ptr<BusLookup> lookup(static_cast<BusLookup*>(data));
       GError* raw_error = nullptr;
       auto connection = GObjectRef<GDBusConnection>::adopt(g_bus_get_finish(result, &raw_error));
-      if (!connection) {
-        // Cancelled: the item is gone and `data` with it. Otherwise no session bus: no desktop
-        // could show the icon, and the program runs on without it.
-        const glib::GErrorPtr ignored(raw_error);
+      const glib::GErrorPtr error(raw_error);
+      Impl* self = lookup->item;
+      if (self == nullptr) {
         return;
       }
-      // A bus that refuses the objects leaves the item unseen, as no bus would.
-      (void)static_cast<Impl*>(data)->export_on(std::move(connection));
+      self->bus_lookup = nullptr;
+      // No session bus: no desktop could show the icon, and the program runs on without it. A
+      // bus that refuses the objects leaves the item unseen the same way.
+      if (connection) {
+        (void)self->export_on(std::move(connection));
+      }
     });
   }
 
@@ -402,8 +414,9 @@ Result<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::create(
     return std::unexpected(std::string("tray icon: ") + error->message);
   }
   impl->sequence = sequence;
-  impl->bus_lookup = GObjectRef<GCancellable>::adopt(g_cancellable_new());
-  g_bus_get(G_BUS_TYPE_SESSION, impl->bus_lookup.get(), &Impl::bus_ready_cb, impl.get());
+  auto lookup = std::make_unique<Impl::BusLookup>(Impl::BusLookup{.item = impl.get()});
+  impl->bus_lookup = lookup.get();
+  g_bus_get(G_BUS_TYPE_SESSION, nullptr, &Impl::bus_ready_cb, lookup.release());
   return std::unique_ptr<StatusNotifierItem>(new StatusNotifierItem(std::move(impl)));
 }
 
