@@ -266,7 +266,7 @@ struct StatusNotifierItem::Impl {
                            nullptr);
   }
 
-  [[nodiscard]] Result<void> export_on(GObjectRef<GDBusConnection> connection);
+  void export_on(GObjectRef<GDBusConnection> connection);
 
   static void bus_ready_cb(GObject*, GAsyncResult* result, gpointer data) noexcept {
     guard_callback("a tray icon's session bus", [&] {
@@ -279,10 +279,9 @@ struct StatusNotifierItem::Impl {
         return;
       }
       self->bus_lookup = nullptr;
-      // No session bus: no desktop could show the icon, and the program runs on without it. A
-      // bus that refuses the objects leaves the item unseen the same way.
+      // No session bus: no desktop could show the icon, and the program runs on without it.
       if (connection) {
-        (void)self->export_on(std::move(connection));
+        self->export_on(std::move(connection));
       }
     });
   }
@@ -358,16 +357,16 @@ struct StatusNotifierItem::Impl {
   }
 };
 
-Result<void> StatusNotifierItem::Impl::export_on(GObjectRef<GDBusConnection> connection) {
-  bus = std::move(connection);
+void StatusNotifierItem::Impl::export_on(GObjectRef<GDBusConnection> connection) {
   GError* raw_error = nullptr;
   static const GDBusInterfaceVTable kVTable = {&method_call_cb, &get_property_cb, nullptr, {}};
-  object_id = g_dbus_connection_register_object(bus.get(), kItemPath, info->interfaces[0],
+  object_id = g_dbus_connection_register_object(connection.get(), kItemPath, info->interfaces[0],
                                                 &kVTable, this, nullptr, &raw_error);
   if (object_id == 0) {
-    const glib::GErrorPtr error(raw_error);
-    return std::unexpected(std::string("tray icon: ") + error->message);
+    const glib::GErrorPtr ignored(raw_error);  // refused: the item stays unseen, as without a bus
+    return;
   }
+  bus = std::move(connection);
   menu_server = GObjectRef<DbusmenuServer>::adopt(dbusmenu_server_new(kMenuPath));
   dbusmenu_server_set_root(menu_server.get(), root.get());
 
@@ -379,7 +378,6 @@ Result<void> StatusNotifierItem::Impl::export_on(GObjectRef<GDBusConnection> con
   watcher_id = g_bus_watch_name_on_connection(bus.get(), kWatcherName,
                                               G_BUS_NAME_WATCHER_FLAGS_NONE, &watcher_appeared_cb,
                                               &watcher_vanished_cb, this, nullptr);
-  return {};
 }
 
 StatusNotifierItem::StatusNotifierItem(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
