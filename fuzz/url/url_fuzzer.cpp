@@ -1,11 +1,12 @@
-// The URL parser and its setters: aborts on a crash, a sanitizer report, or a serialisation that
-// does not read back as itself.
+// The URL parser and its setters: aborts on a crash, a sanitizer report, a serialisation that
+// does not read back as itself, or a record of the plain road that the state machine would not give.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "platform/url/parser.h"
 #include "platform/url/url.h"
 
 namespace {
@@ -20,6 +21,18 @@ void require_round_trip(const Url& url) {
   }
 }
 
+void require_plain_road_agrees(std::string_view input) {
+  using platform::url::detail::BasicParser;
+  const auto plain = BasicParser::parse_plain(input);
+  if (!plain) {
+    return;
+  }
+  const auto states = BasicParser::parse_by_states(input, nullptr);
+  if (!states || *states != *plain) {
+    std::abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -29,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view first = whole.substr(0, size / 2);
   const std::string_view second = whole.substr(size / 2);
 
+  require_plain_road_agrees(whole);
   auto url = Url::parse(whole);
   if (url) {
     require_round_trip(*url);

@@ -103,9 +103,16 @@ Result<Window> AppCore::build_window(const WindowBuilder& builder) {
   if (has_window(label)) {
     return std::unexpected("a window with the label '" + label + "' already exists");
   }
+  // A window the shell opens on its own is shown once the facilities have seen it, so that it
+  // first appears where the window-state store puts it; the engine shows a popup when its page
+  // is ready.
+  WindowOptions options = builder.options();
+  const bool show_afterwards = options.visible && !options.opener;
+  if (show_afterwards) {
+    options.visible = false;
+  }
   windows_.emplace_back(label, builder.handlers());
-  if (auto created = parts_.runtime->create_window(builder.options(), resolve_url(builder.options().url));
-      !created) {
+  if (auto created = parts_.runtime->create_window(options, resolve_url(options.url)); !created) {
     std::erase_if(windows_, [&](const auto& entry) { return entry.first == label; });
     return std::unexpected(created.error());
   }
@@ -113,6 +120,9 @@ Result<Window> AppCore::build_window(const WindowBuilder& builder) {
     if (facility.on_window_created) {
       facility.on_window_created(handle(), Window(this, label));
     }
+  }
+  if (show_afterwards) {
+    (void)parts_.runtime->show(label);  // the window exists either way
   }
   return Window(this, label);
 }

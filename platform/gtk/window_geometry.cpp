@@ -1,8 +1,13 @@
 #include "platform/gtk/window_geometry.h"
 
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <optional>
 
 namespace platform::gtk {
 namespace {
@@ -27,6 +32,53 @@ namespace {
   return static_cast<int>(std::clamp<std::uint32_t>(length, 1, std::numeric_limits<int>::max()));
 }
 
+struct XFreeDeleter {
+  void operator()(::Window* list) const noexcept { XFree(list); }
+};
+using XWindowList = std::unique_ptr<::Window, XFreeDeleter>;
+
+// On X11 the frame a window manager puts around a window is its ancestor just below the root
+// (without a window manager, the window itself); the server gives its corner in physical
+// pixels. Reckoning the corner from the frame-extents property instead reads a wrong place
+// while the window manager is changing the frame, as it does when it maximizes.
+[[nodiscard]] std::optional<PhysicalPosition> x11_frame_corner(GtkWindow* window) {
+  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
+  if (native == nullptr || !GDK_IS_X11_WINDOW(native) ||
+      gtk_widget_get_mapped(GTK_WIDGET(window)) == FALSE) {
+    return std::nullopt;
+  }
+  GdkDisplay* display = gdk_window_get_display(native);
+  Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
+  gdk_x11_display_error_trap_push(display);
+  ::Window frame = GDK_WINDOW_XID(native);
+  std::optional<PhysicalPosition> corner;
+  for (;;) {
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(xdisplay, frame, &root, &parent, &children, &count) == 0) {
+      break;
+    }
+    const XWindowList owned(children);
+    if (parent == root || parent == 0) {
+      int x = 0;
+      int y = 0;
+      unsigned int width = 0;
+      unsigned int height = 0;
+      unsigned int border = 0;
+      unsigned int depth = 0;
+      if (XGetGeometry(xdisplay, frame, &root, &x, &y, &width, &height, &border, &depth) != 0) {
+        corner = PhysicalPosition{x, y};
+      }
+      break;
+    }
+    frame = parent;
+  }
+  gdk_x11_display_error_trap_pop_ignored(display);
+  return corner;
+}
+
 }  // namespace
 
 bool is_minimized(GtkWindow* window) { return has_state(window, GDK_WINDOW_STATE_ICONIFIED); }
@@ -42,6 +94,9 @@ PhysicalSize inner_size(GtkWindow* window) {
 }
 
 PhysicalPosition outer_position(GtkWindow* window) {
+  if (const auto corner = x11_frame_corner(window)) {
+    return *corner;
+  }
   int x = 0;
   int y = 0;
   gtk_window_get_position(window, &x, &y);

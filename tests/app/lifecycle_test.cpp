@@ -496,8 +496,8 @@ TEST(AppWindowTest, WindowEventsReachFacilitiesThenHandlersThenTheCallback) {
   EXPECT_EQ(seen, (std::vector<std::string>{"facility w1 7", "handler w1", "callback", "done"}));
 }
 
-// A facility sees each window inside its creation, made by the runtime and open; a window that
-// could not be made is not shown to it.
+// A facility sees each window inside its creation, made by the runtime and open but not yet
+// shown, so that it can place it first; a window that could not be made is not shown to it.
 TEST(AppWindowTest, FacilitiesSeeEachWindowInsideItsCreation) {
   auto control = std::make_shared<TestControl>();
   std::vector<std::string> seen;
@@ -510,14 +510,16 @@ TEST(AppWindowTest, FacilitiesSeeEachWindowInsideItsCreation) {
       .release = {},
       .on_window_created = [&](AppHandle app, const platform::Window& created) {
         seen.push_back(created.label() + (app.get_window(created.label()) ? " open" : " missing") +
-                       (control->windows.contains(created.label()) ? " made" : " unmade"));
+                       (control->windows.contains(created.label()) ? " made" : " unmade") +
+                       (created.is_visible().value_or(true) ? " shown" : " hidden"));
       }});
   platform::App app = build(std::move(builder), control);
   ASSERT_TRUE(app.handle().build_window(window("main")).has_value());
   ASSERT_TRUE(app.handle().build_window(window("w1")).has_value());
   control->fail_create_window = true;
   EXPECT_FALSE(app.handle().build_window(window("w2")).has_value());
-  EXPECT_EQ(seen, (std::vector<std::string>{"main open made", "w1 open made"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"main open made hidden", "w1 open made hidden"}));
+  EXPECT_TRUE(control->windows.at("main").visible);
 }
 
 TEST(AppWindowTest, DuplicateLabelIsRefusedAndKeepsTheFirstWindow) {

@@ -131,6 +131,12 @@ class NavigationTest(unittest.TestCase):
             "[Default Applications]\n" + defaults)
         return record
 
+    def wait_handled(self, session: Session, record: Path) -> list[str]:
+        """The URLs the desktop's handler was given, once it has been given any."""
+        return wait_until(
+            lambda: record.exists() and record.read_text().splitlines(), HANDLER_TIMEOUT,
+            lambda: f"the handler was not started\n{session.describe_programs()}")
+
     def start_on_workspace(self, session: Session, server: FakeWorkspaceServer):
         folder = session.config_dir(IDENTIFIER)
         folder.mkdir(parents=True, exist_ok=True)
@@ -147,9 +153,7 @@ class NavigationTest(unittest.TestCase):
             wid = session.wait_window(title="Workspace", pid=proc.pid, timeout=WINDOW_TIMEOUT)
 
             session.click(wid, *LINK_POINT)
-            opened = wait_until(
-                lambda: record.exists() and record.read_text().splitlines(), HANDLER_TIMEOUT,
-                lambda: f"the handler was not started\n{session.describe_programs()}")
+            opened = self.wait_handled(session, record)
             self.assertEqual(opened, [outside])
             self.assertEqual(other.requests, [])
             self.assertEqual(session.window_title(wid), "Workspace")
@@ -166,9 +170,7 @@ class NavigationTest(unittest.TestCase):
             wid = session.wait_window(title="Workspace", pid=proc.pid, timeout=WINDOW_TIMEOUT)
 
             session.click(wid, *LINK_POINT)
-            opened = wait_until(
-                lambda: record.exists() and record.read_text().splitlines(), HANDLER_TIMEOUT,
-                lambda: f"the handler was not started\n{session.describe_programs()}")
+            opened = self.wait_handled(session, record)
             self.assertEqual(opened, [outside])
             session.click(wid, *OPEN_POINT)
             session.wait_title(wid, "still the workspace", LOAD_TIMEOUT)

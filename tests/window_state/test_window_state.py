@@ -18,6 +18,8 @@ WINDOW_TIMEOUT = 60.0
 GEOMETRY_TIMEOUT = 30.0
 EXIT_TIMEOUT = 30.0
 WM_TIMEOUT = 30.0
+WM_START_ATTEMPTS = 5
+FRAME_BORDER = 1  # pixels of openbox's frame around a window that is not maximized
 # The window's inner size as the program builds it, in logical pixels.
 BUILT_WIDTH = 1280
 BUILT_HEIGHT = 820
@@ -53,6 +55,13 @@ def prepare(session: Session) -> Path:
 def wait_geometry(session: Session, wid: int, wanted: Geometry) -> None:
     wait_until(lambda: session.window_geometry(wid) == wanted, GEOMETRY_TIMEOUT,
                lambda: f"window at {session.window_geometry(wid)}, wanted {wanted}")
+
+
+def near(seen: Geometry, wanted: Geometry) -> bool:
+    """The same size, and a place off by no more than the frame's border: a window manager that
+    places a window shown maximized reckons its frame without the border it gets back later."""
+    return ((seen.width, seen.height) == (wanted.width, wanted.height)
+            and abs(seen.x - wanted.x) <= FRAME_BORDER and abs(seen.y - wanted.y) <= FRAME_BORDER)
 
 
 class ProgramTestCase(unittest.TestCase):
@@ -117,9 +126,18 @@ class MaximizedWindowTest(ProgramTestCase):
                               check=False).stdout
 
     def start_window_manager(self, session: Session) -> None:
-        session.start(["openbox", "--sm-disable"])
-        wait_until(lambda: "window id" in self.xprop(session, "-root", "_NET_SUPPORTING_WM_CHECK"),
-                   WM_TIMEOUT, "the window manager did not start")
+        # An X server busy with a burst of new clients (a parallel test run) may refuse one
+        # connection; the window manager then ends at once, and is started again.
+        for _attempt in range(WM_START_ATTEMPTS):
+            manager = session.start(["openbox", "--sm-disable"])
+            wait_until(lambda: self.wm_running(session) or manager.poll() is not None, WM_TIMEOUT,
+                       "the window manager neither started nor ended")
+            if self.wm_running(session):
+                return
+        self.fail(f"the window manager did not start: {session.stdout(manager)}")
+
+    def wm_running(self, session: Session) -> bool:
+        return "window id" in self.xprop(session, "-root", "_NET_SUPPORTING_WM_CHECK")
 
     def frame_extents(self, session: Session, wid: int) -> list[int] | None:
         """left, right, top, bottom of the frame around the window, once it is framed."""
@@ -169,7 +187,9 @@ class MaximizedWindowTest(ProgramTestCase):
             wait_until(lambda: self.is_maximized(session, wid), WM_TIMEOUT,
                        "the window did not come back maximized")
             self.set_maximized(session, wid, False)
-            wait_geometry(session, wid, self.client_geometry(session, wid, 200, 150, 900, 600))
+            wanted = self.client_geometry(session, wid, 200, 150, 900, 600)
+            wait_until(lambda: near(session.window_geometry(wid), wanted), GEOMETRY_TIMEOUT,
+                       lambda: f"window at {session.window_geometry(wid)}, wanted {wanted}")
             self.quit(session, second, wid)
 
 
