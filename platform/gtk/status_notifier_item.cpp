@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -149,7 +150,17 @@ struct StatusNotifierItem::Impl {
   GObjectRef<DbusmenuServer> menu_server;
   PopupMenu popup;  // for a host that asks the program to show the menu itself
 
-  GObjectRef<GDBusConnection> bus;  // none: no session bus, the item stays unseen
+  // The connection is made off the main loop: connecting and the bus's Hello are round trips the
+  // window's start must not wait for. The lookup is never cancelled, as the connection it sets up
+  // is the process's shared one and a cancelled set-up fails every later user; an item that goes
+  // first only unhooks itself.
+  struct BusLookup {
+    Impl* item = nullptr;
+  };
+  BusLookup* bus_lookup = nullptr;
+  glib::GDBusNodeInfoPtr info;
+  std::uint32_t sequence = 0;
+  GObjectRef<GDBusConnection> bus;  // none: not yet, or no session bus and the item stays unseen
   std::string bus_name;
   guint object_id = 0;
   guint name_owner_id = 0;
@@ -158,6 +169,9 @@ struct StatusNotifierItem::Impl {
   bool watcher_present = false;
 
   ~Impl() {
+    if (bus_lookup != nullptr) {
+      bus_lookup->item = nullptr;
+    }
     if (watcher_id != 0) {
       g_bus_unwatch_name(watcher_id);
     }
@@ -252,8 +266,25 @@ struct StatusNotifierItem::Impl {
                            nullptr);
   }
 
-  [[nodiscard]] Result<void> export_on(GObjectRef<GDBusConnection> connection,
-                                       std::uint32_t sequence);
+  void export_on(GObjectRef<GDBusConnection> connection);
+
+  static void bus_ready_cb(GObject*, GAsyncResult* result, gpointer data) noexcept {
+    guard_callback("a tray icon's session bus", [&] {
+      const std::unique_ptr<BusLookup> lookup(static_cast<BusLookup*>(data));
+      GError* raw_error = nullptr;
+      auto connection = GObjectRef<GDBusConnection>::adopt(g_bus_get_finish(result, &raw_error));
+      const glib::GErrorPtr error(raw_error);
+      Impl* self = lookup->item;
+      if (self == nullptr) {
+        return;
+      }
+      self->bus_lookup = nullptr;
+      // No session bus: no desktop could show the icon, and the program runs on without it.
+      if (connection) {
+        self->export_on(std::move(connection));
+      }
+    });
+  }
 
   static void method_call_cb(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                              const gchar* method, GVariant* parameters,
@@ -326,22 +357,16 @@ struct StatusNotifierItem::Impl {
   }
 };
 
-Result<void> StatusNotifierItem::Impl::export_on(GObjectRef<GDBusConnection> connection,
-                                                 std::uint32_t sequence) {
-  bus = std::move(connection);
+void StatusNotifierItem::Impl::export_on(GObjectRef<GDBusConnection> connection) {
   GError* raw_error = nullptr;
-  const glib::GDBusNodeInfoPtr info(g_dbus_node_info_new_for_xml(kIntrospection, &raw_error));
-  if (!info) {
-    const glib::GErrorPtr error(raw_error);
-    return std::unexpected(std::string("tray icon: ") + error->message);
-  }
   static const GDBusInterfaceVTable kVTable = {&method_call_cb, &get_property_cb, nullptr, {}};
-  object_id = g_dbus_connection_register_object(bus.get(), kItemPath, info->interfaces[0],
+  object_id = g_dbus_connection_register_object(connection.get(), kItemPath, info->interfaces[0],
                                                 &kVTable, this, nullptr, &raw_error);
   if (object_id == 0) {
-    const glib::GErrorPtr error(raw_error);
-    return std::unexpected(std::string("tray icon: ") + error->message);
+    const glib::GErrorPtr ignored(raw_error);  // refused: the item stays unseen, as without a bus
+    return;
   }
+  bus = std::move(connection);
   menu_server = GObjectRef<DbusmenuServer>::adopt(dbusmenu_server_new(kMenuPath));
   dbusmenu_server_set_root(menu_server.get(), root.get());
 
@@ -353,7 +378,6 @@ Result<void> StatusNotifierItem::Impl::export_on(GObjectRef<GDBusConnection> con
   watcher_id = g_bus_watch_name_on_connection(bus.get(), kWatcherName,
                                               G_BUS_NAME_WATCHER_FLAGS_NONE, &watcher_appeared_cb,
                                               &watcher_vanished_cb, this, nullptr);
-  return {};
 }
 
 StatusNotifierItem::StatusNotifierItem(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -382,14 +406,15 @@ Result<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::create(
   }
 
   GError* raw_error = nullptr;
-  auto bus = GObjectRef<GDBusConnection>::adopt(
-      g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw_error));
-  if (!bus) {
-    // No session bus: no desktop could show the icon; the program runs on without it.
-    const glib::GErrorPtr ignored(raw_error);
-  } else if (auto exported = impl->export_on(std::move(bus), sequence); !exported) {
-    return std::unexpected(exported.error());
+  impl->info.reset(g_dbus_node_info_new_for_xml(kIntrospection, &raw_error));
+  if (!impl->info) {
+    const glib::GErrorPtr error(raw_error);
+    return std::unexpected(std::string("tray icon: ") + error->message);
   }
+  impl->sequence = sequence;
+  auto lookup = std::make_unique<Impl::BusLookup>(Impl::BusLookup{.item = impl.get()});
+  impl->bus_lookup = lookup.get();
+  g_bus_get(G_BUS_TYPE_SESSION, nullptr, &Impl::bus_ready_cb, lookup.release());
   return std::unique_ptr<StatusNotifierItem>(new StatusNotifierItem(std::move(impl)));
 }
 

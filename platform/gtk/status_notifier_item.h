@@ -24,10 +24,10 @@ struct StatusNotifierEvents {
 // menu up where the host asks.
 class StatusNotifierItem {
  public:
-  // Exports the item and its menu, and registers them with the desktop's StatusNotifierWatcher
-  // now and whenever a watcher appears. Without a session bus the item is kept unseen; an
-  // error means the bus refused the objects. `sequence` tells the process's items apart in
-  // their bus names.
+  // Exports the item and its menu once the session bus is connected, which happens off the
+  // main loop, and registers them with the desktop's StatusNotifierWatcher then and whenever a
+  // watcher appears. Without a session bus, or where the bus refuses the objects, the item is
+  // kept unseen. `sequence` tells the process's items apart in their bus names.
   [[nodiscard]] static Result<std::unique_ptr<StatusNotifierItem>> create(
       const tray::TrayIconOptions& options, const std::string& app_id, const std::string& title,
       StatusNotifierEvents events, std::uint32_t sequence);
