@@ -167,6 +167,16 @@ class MaximizedWindowTest(ProgramTestCase):
         left, _right, top, _bottom = self.frame_extents(session, wid)
         return Geometry(frame_x + left, frame_y + top, width, height)
 
+    def wait_client_geometry(self, session: Session, wid: int, frame_x: int, frame_y: int,
+                             width: int, height: int, same=lambda seen, wanted: seen == wanted):
+        """Waits for the window's own area to lie where its frame at frame_x, frame_y puts it; the
+        extents are read at each look, as openbox may still be giving a new window its border."""
+        def wanted() -> Geometry:
+            return self.client_geometry(session, wid, frame_x, frame_y, width, height)
+
+        wait_until(lambda: same(session.window_geometry(wid), wanted()), GEOMETRY_TIMEOUT,
+                   lambda: f"window at {session.window_geometry(wid)}, wanted {wanted()}")
+
     def test_maximized_main_comes_back_maximized_over_its_saved_place(self) -> None:
         with Session() as session:
             state_file = prepare(session)
@@ -175,7 +185,7 @@ class MaximizedWindowTest(ProgramTestCase):
             first, wid = self.start_framed_main(session)
             session.move_window(wid, 200, 150)
             session.resize_window(wid, 900, 600)
-            wait_geometry(session, wid, self.client_geometry(session, wid, 200, 150, 900, 600))
+            self.wait_client_geometry(session, wid, 200, 150, 900, 600)
             self.set_maximized(session, wid, True)
             self.quit(session, first, wid)
             # Maximizing moved the frame to the screen's corner; the place before it is kept,
@@ -187,9 +197,7 @@ class MaximizedWindowTest(ProgramTestCase):
             wait_until(lambda: self.is_maximized(session, wid), WM_TIMEOUT,
                        "the window did not come back maximized")
             self.set_maximized(session, wid, False)
-            wanted = self.client_geometry(session, wid, 200, 150, 900, 600)
-            wait_until(lambda: near(session.window_geometry(wid), wanted), GEOMETRY_TIMEOUT,
-                       lambda: f"window at {session.window_geometry(wid)}, wanted {wanted}")
+            self.wait_client_geometry(session, wid, 200, 150, 900, 600, same=near)
             self.quit(session, second, wid)
 
 
