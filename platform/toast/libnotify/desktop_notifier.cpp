@@ -127,7 +127,8 @@ Result<void> DesktopNotifier::show(Toast toast) {
     }
     impl_->initialized = true;
   }
-  // The summary is plain text by the specification; the body may be read as markup.
+  // The summary is plain text under the freedesktop.org notification protocol; the body may be
+  // read as markup.
   const std::string body =
       server_reads_markup() ? escape_markup(valid_utf8(toast.body)) : valid_utf8(toast.body);
   auto notification = GObjectRef<NotifyNotification>::adopt(
