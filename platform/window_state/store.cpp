@@ -272,6 +272,11 @@ void Store::moved(Runtime& runtime, std::string_view label, PhysicalPosition pos
     return;
   }
   WindowRecord& record = found->second;
+  if (record.x == position.x && record.y == position.y) {
+    // Not a move: the desktop reports the place the restore gave it only after the restore
+    // ended, and taking that as one would lose where a maximized window came from.
+    return;
+  }
   record.prev_x = std::exchange(record.x, position.x);
   record.prev_y = std::exchange(record.y, position.y);
 }

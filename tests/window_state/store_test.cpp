@@ -256,6 +256,21 @@ TEST_F(WindowStateStore, MovesAndSizeChangesAreFollowedUnlessMaximizedOrMinimize
                           .prev_y = 200, .maximized = true}));
 }
 
+// The desktop reports where a restored window was put once the restore is over; the place a
+// window came from must outlive that report, over any number of starts.
+TEST_F(WindowStateStore, TheReportOfTheRestoredPlaceIsNotAMove) {
+  constexpr WindowRecord kSavedMaximized{.width = 900, .height = 600, .x = 0, .y = 0,
+                                         .prev_x = 200, .prev_y = 150, .maximized = true};
+  for (const WindowRecord& saved : {kSavedMain, kSavedMaximized}) {
+    write_table({{"main", saved}});
+    build();
+    open("main");
+    user_moves("main", {saved.x, saved.y});
+    exit();
+    EXPECT_EQ(saved_table().at("main"), saved);
+  }
+}
+
 TEST_F(WindowStateStore, AMinimizedWindowsMovesAndSizesAreNotItsOwn) {
   write_table({{"main", kSavedMain}});
   build();
