@@ -1,30 +1,43 @@
 #include "platform/app/fatal.h"
 
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
+#include <span>
 #include <exception>
-#include <string>
 
 namespace platform {
 
-void fatal(std::string_view message) noexcept {
-  // One write, so the message is not interleaved with other output.
-  std::string line(message);
-  line.push_back('\n');
-  std::fflush(stdout);
-  std::size_t written = 0;
-  while (written < line.size()) {
-    const ssize_t n = ::write(STDERR_FILENO, line.data() + written, line.size() - written);
+namespace {
+
+constexpr std::size_t kMaxParts = 8;
+constexpr std::string_view kLineEnd = "\n";
+
+// Writes what `pieces` hold in as few writes as the stream takes, one where it can, so the
+// line is not interleaved with other output.
+void write_all(std::span<iovec> pieces) noexcept {
+  while (!pieces.empty()) {
+    const ssize_t n = ::writev(STDERR_FILENO, pieces.data(), static_cast<int>(pieces.size()));
     if (n <= 0) {
-      break;
+      return;
     }
-    written += static_cast<std::size_t>(n);
+    auto left = static_cast<std::size_t>(n);
+    while (!pieces.empty() && left >= pieces.front().iov_len) {
+      left -= pieces.front().iov_len;
+      pieces = pieces.subspan(1);
+    }
+    if (!pieces.empty()) {
+      pieces.front().iov_base = static_cast<char*>(pieces.front().iov_base) + left;
+      pieces.front().iov_len -= left;
+    }
   }
-  ::_exit(kFatalExitStatus);
 }
 
-namespace {
+iovec piece(std::string_view text) noexcept {
+  return iovec{const_cast<char*>(text.data()), text.size()};
+}
 
 [[noreturn]] void terminate_handler() noexcept {
   const std::exception_ptr current = std::current_exception();
@@ -34,13 +47,31 @@ namespace {
   try {
     std::rethrow_exception(current);
   } catch (const std::exception& error) {
-    fatal(std::string("unexpected failure: ") + error.what());
+    fatal_joined({"unexpected failure: ", error.what()});
   } catch (...) {
     fatal("unexpected failure");
   }
 }
 
 }  // namespace
+
+void fatal(std::string_view message) noexcept { fatal_joined({message}); }
+
+void fatal_joined(std::initializer_list<std::string_view> parts) noexcept {
+  // Nothing here allocates: this also ends a process whose memory ran out.
+  std::array<iovec, kMaxParts + 1> pieces{};
+  std::size_t count = 0;
+  for (const std::string_view part : parts) {
+    if (count == kMaxParts) {
+      break;
+    }
+    pieces[count++] = piece(part);
+  }
+  pieces[count++] = piece(kLineEnd);
+  std::fflush(stdout);
+  write_all(std::span(pieces.data(), count));
+  ::_exit(kFatalExitStatus);
+}
 
 void fail_fast_on_terminate() noexcept { std::set_terminate(&terminate_handler); }
 

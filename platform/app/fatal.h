@@ -1,6 +1,7 @@
 // The process's fail-fast: the message on the standard error stream, then an immediate exit.
 #pragma once
 
+#include <initializer_list>
 #include <string_view>
 
 namespace platform {
@@ -9,6 +10,9 @@ namespace platform {
 inline constexpr int kFatalExitStatus = 7;
 
 [[noreturn]] void fatal(std::string_view message) noexcept;
+// The same for a message given in parts (at most eight), written as one line; it allocates
+// nothing, so it serves where memory may have run out.
+[[noreturn]] void fatal_joined(std::initializer_list<std::string_view> parts) noexcept;
 
 // Makes std::terminate (an exception nothing caught, on any thread) take the fail-fast above,
 // with the exception's text, instead of aborting.

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <exception>
-#include <string>
 #include <utility>
 
 #include "platform/app/fatal.h"
@@ -16,9 +15,9 @@ auto guard_callback(const char* where, F&& body) noexcept -> decltype(body()) {
   try {
     return std::forward<F>(body)();
   } catch (const std::exception& error) {
-    fatal(std::string("unexpected failure in ") + where + ": " + error.what());
+    fatal_joined({"unexpected failure in ", where, ": ", error.what()});
   } catch (...) {
-    fatal(std::string("unexpected failure in ") + where);
+    fatal_joined({"unexpected failure in ", where});
   }
 }
 
