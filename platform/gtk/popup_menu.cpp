@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/glib/owned.h"
@@ -93,8 +94,10 @@ void PopupMenu::show(const std::vector<PopupEntry>& entries, int x, int y,
   }
   gtk_widget_show_all(impl_->menu.get());
   GdkWindow* root = gdk_screen_get_root_window(gdk_screen_get_default());
-  const GdkEventPtr event = trigger_event(root, x, y);
-  const GdkRectangle point{x, y, 1, 1};
+  // The host names the point in the screen's pixels; GTK places menus in application pixels.
+  const int scale = std::max(1, gdk_window_get_scale_factor(root));
+  const GdkEventPtr event = trigger_event(root, x / scale, y / scale);
+  const GdkRectangle point{x / scale, y / scale, 1, 1};
   gtk_menu_popup_at_rect(GTK_MENU(impl_->menu.get()), root, &point, GDK_GRAVITY_NORTH_WEST,
                          GDK_GRAVITY_NORTH_WEST, event.get());
 }

@@ -127,9 +127,16 @@ class TrayTest(unittest.TestCase):
             self.assertNotRegex(session.stderr(program), re.compile(r"StatusNotifier|dbusmenu"))
 
     def test_a_host_that_asks_for_the_menu_gets_it_at_its_point(self) -> None:
+        # The point is in the screen's pixels, on a scaled display too.
+        for scale in ("1", "2"):
+            with self.subTest(scale=scale):
+                self.open_menu_at_point_and_quit(scale)
+
+    def open_menu_at_point_and_quit(self, scale: str) -> None:
         with Session() as session:
             host = FakeTrayHost(session).start()
-            program = session.start([program_path(), MINIMIZED])
+            program = session.start([program_path(), MINIMIZED],
+                                    env=dict(session.env, GDK_SCALE=scale))
             host.wait_registered(WINDOW_TIMEOUT)
             session.wait_window(LAUNCHER_TITLE, pid=program.pid, timeout=WINDOW_TIMEOUT,
                                 visible=False)
