@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -55,12 +56,23 @@ Result<posix::UniqueFd> listen_for_hand_overs(const std::filesystem::path& path)
   return fd;
 }
 
-std::optional<posix::UniqueFd> accept_hand_over(int listener) {
+posix::UniqueFd reserve_descriptor() {
+  return posix::UniqueFd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+}
+
+std::optional<posix::UniqueFd> accept_hand_over(int listener, posix::UniqueFd& spare) {
   for (;;) {
     posix::UniqueFd fd(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
     if (!fd) {
       if (errno == EINTR || errno == ECONNABORTED) {
         continue;
+      }
+      if ((errno == EMFILE || errno == ENFILE) && spare) {
+        // Without a free descriptor accept fails whether or not a connection waits, so one is
+        // taken at most; a further one makes the listener readable again.
+        spare.reset();
+        posix::UniqueFd(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC)).reset();
+        spare = reserve_descriptor();
       }
       return std::nullopt;
     }

@@ -18,9 +18,15 @@ namespace platform::single_instance {
 // left alone and gives an error.
 [[nodiscard]] Result<posix::UniqueFd> listen_for_hand_overs(const std::filesystem::path& path);
 
+// A descriptor kept in reserve for accept_hand_over (one on /dev/null).
+[[nodiscard]] posix::UniqueFd reserve_descriptor();
+
 // Takes one waiting connection; none when none is waiting. A connection from a process of
-// another user is closed at once and gives none too.
-[[nodiscard]] std::optional<posix::UniqueFd> accept_hand_over(int listener);
+// another user is closed at once and gives none too. When the process has no descriptor left,
+// `spare` is given up for a moment to take the waiting connection off the queue and close it:
+// left queued, it would keep the listener readable and its watch running without pause.
+[[nodiscard]] std::optional<posix::UniqueFd> accept_hand_over(int listener,
+                                                             posix::UniqueFd& spare);
 
 // One connection and what it has sent so far.
 struct IncomingHandOver {

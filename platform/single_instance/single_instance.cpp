@@ -71,6 +71,7 @@ class Guard : public std::enable_shared_from_this<Guard> {
       // Before the lock goes: the next holder's socket must never be the one removed.
       ::unlink(socket_path_.c_str());
       listener_.reset();
+      spare_.reset();
     }
     lock_.reset();
   }
@@ -85,6 +86,7 @@ class Guard : public std::enable_shared_from_this<Guard> {
   Settings settings_;
   posix::UniqueFd lock_;
   posix::UniqueFd listener_;
+  posix::UniqueFd spare_;  // see accept_hand_over
   std::filesystem::path socket_path_;
   std::optional<WatchId> listener_watch_;
   std::map<int, Pending> pending_;  // by descriptor
@@ -113,12 +115,13 @@ class Guard : public std::enable_shared_from_this<Guard> {
       return;
     }
     listener_ = std::move(*listener);
+    spare_ = reserve_descriptor();
     socket_path_ = socket_path;
     listener_watch_ = *watch;
   }
 
   bool accept_waiting() {
-    while (auto connection = accept_hand_over(listener_.get())) {
+    while (auto connection = accept_hand_over(listener_.get(), spare_)) {
       if (pending_.size() >= kMaxPendingHandOvers) {
         drop(arrival_order_.front(), /*unwatch=*/true);
       }

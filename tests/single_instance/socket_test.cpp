@@ -1,10 +1,13 @@
 // The unix form of the hand-over: the lock file, the listening socket, reading a connection
 // without blocking, and the second start's search, send and wait.
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -13,6 +16,7 @@
 #include <string>
 #include <thread>
 #include <variant>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +25,7 @@
 #include "platform/single_instance/hand_over_server.h"
 #include "platform/single_instance/instance_lock.h"
 #include "platform/single_instance/payload.h"
+#include "platform/single_instance/unix_socket.h"
 #include "tests/single_instance/temp_dir.h"
 
 namespace {
@@ -168,7 +173,8 @@ TEST(HandOverSocketTest, PeersOfAnotherUserAreNeitherHeardNorTold) {
     return outcome == HandOverOutcome::Answered ? 1 : 0;
   });
   EXPECT_EQ(sender, 0);
-  EXPECT_FALSE(accept_hand_over(listener->get()).has_value());
+  auto spare = reserve_descriptor();
+  EXPECT_FALSE(accept_hand_over(listener->get(), spare).has_value());
 
   // Another user's listener: this user's second start sends it nothing.
   const auto foreign = dir.path() / "foreign-sic";
@@ -194,6 +200,56 @@ TEST(HandOverSocketTest, PeersOfAnotherUserAreNeitherHeardNorTold) {
             HandOverOutcome::NoFirstInstance);
   ::kill(owner, SIGKILL);
   ::waitpid(owner, nullptr, 0);
+}
+
+// Takes every free descriptor number up to `highest` and lowers the process's limit to the next
+// one, so no descriptor can be made, until it goes out of scope.
+class NoDescriptorsLeft {
+ public:
+  explicit NoDescriptorsLeft(int highest) {
+    ::getrlimit(RLIMIT_NOFILE, &saved_);
+    for (;;) {
+      platform::posix::UniqueFd filler(::dup(STDIN_FILENO));
+      if (!filler || filler.get() > highest) {
+        rlimit lowered = saved_;
+        lowered.rlim_cur = static_cast<rlim_t>(filler ? filler.get() : highest + 1);
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+        return;
+      }
+      fillers_.push_back(std::move(filler));
+    }
+  }
+  NoDescriptorsLeft(const NoDescriptorsLeft&) = delete;
+  NoDescriptorsLeft& operator=(const NoDescriptorsLeft&) = delete;
+  ~NoDescriptorsLeft() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+
+ private:
+  rlimit saved_{};
+  std::vector<platform::posix::UniqueFd> fillers_;
+};
+
+TEST(HandOverSocketTest, WithNoDescriptorLeftAWaitingConnectionIsClosedNotLeftQueued) {
+  TempDir dir;
+  const auto path = dir.path() / "app-sic";
+  auto listener = listen_for_hand_overs(path);
+  ASSERT_TRUE(listener.has_value());
+  auto spare = reserve_descriptor();
+  ASSERT_TRUE(spare);
+  const auto address = socket_address(path);
+  ASSERT_TRUE(address.has_value());
+  platform::posix::UniqueFd peer(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  ASSERT_EQ(::connect(peer.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)),
+            0);
+  {
+    const NoDescriptorsLeft exhausted(std::max({listener->get(), spare.get(), peer.get()}));
+    EXPECT_FALSE(accept_hand_over(listener->get(), spare).has_value());
+  }
+  // Nothing is left waiting, so the listener's watch rests; the peer sees its connection end.
+  pollfd waiting{.fd = listener->get(), .events = POLLIN, .revents = 0};
+  EXPECT_EQ(::poll(&waiting, 1, 0), 0);
+  char byte = 0;
+  EXPECT_EQ(::read(peer.get(), &byte, 1), 0);
+  EXPECT_TRUE(spare);
 }
 
 TEST(HandOverClientTest, NobodyListeningMeansNothingIsSent) {
@@ -229,8 +285,9 @@ TEST(HandOverClientTest, TheFrameArrivesWholeAndTheAnswerEndsTheHandOver) {
     outcome = hand_over(path, encode_frame(kPayloadKind, payload), kHandOverTiming);
   });
   std::optional<std::string> received;
+  auto spare = reserve_descriptor();
   for (int turn = 0; turn < 1000 && !received; ++turn) {
-    if (auto accepted = accept_hand_over(listener->get())) {
+    if (auto accepted = accept_hand_over(listener->get(), spare)) {
       IncomingHandOver incoming{std::move(*accepted), {}};
       for (;;) {
         const HandOverRead read = read_hand_over(incoming);
