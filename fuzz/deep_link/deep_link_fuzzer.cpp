@@ -7,7 +7,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fuzz/invariant.h"
 #include "platform/deep_link/link_intake.h"
 #include "platform/url/url.h"
 #include "platform/url/utf8.h"
@@ -24,12 +24,6 @@
 namespace {
 
 namespace url = platform::url;
-
-void check(bool holds) {
-  if (!holds) {
-    std::abort();
-  }
-}
 
 std::optional<korvana::Workspace> active_workspace(std::uint8_t choice) {
   static const std::array<std::optional<korvana::Workspace>, 4> kWorkspaces = {
@@ -51,21 +45,21 @@ void check_effect(const korvana::LinkEffect& effect, std::string_view text,
                   const std::optional<korvana::Workspace>& active) {
   const auto link = url::Url::parse(text);
   if (!link || !korvana::is_product_link(*link)) {
-    check(std::holds_alternative<korvana::LinkIgnored>(effect));
+    fuzz::require(std::holds_alternative<korvana::LinkIgnored>(effect));
     return;
   }
   if (const auto* prefill = std::get_if<korvana::LinkPrefill>(&effect)) {
-    check(url::detail::is_valid_utf8(prefill->prefill));
-    check(code_points(prefill->prefill) <= korvana::kPrefillLimit);
+    fuzz::require(url::detail::is_valid_utf8(prefill->prefill));
+    fuzz::require(code_points(prefill->prefill) <= korvana::kPrefillLimit);
   } else if (const auto* start = std::get_if<korvana::LinkStart>(&effect)) {
-    check(active.has_value());
+    fuzz::require(active.has_value());
     const auto opened = url::Url::parse(start->start);
-    check(opened.has_value());
-    check(opened->origin() == url::Url::parse(active->origin)->origin());
-    check(!opened->has_credentials());
-    check(opened->href() == start->start);
+    fuzz::require(opened.has_value());
+    fuzz::require(opened->origin() == url::Url::parse(active->origin)->origin());
+    fuzz::require(!opened->has_credentials());
+    fuzz::require(opened->href() == start->start);
   } else if (std::holds_alternative<korvana::LinkWithoutWorkspace>(effect)) {
-    check(!active.has_value());
+    fuzz::require(!active.has_value());
   }
 }
 
@@ -76,9 +70,9 @@ void check_intake(std::string_view text) {
   if (!link) {
     return;
   }
-  check(korvana::is_product_link(*link));
+  fuzz::require(korvana::is_product_link(*link));
   const auto payload = nlohmann::json::parse(platform::deep_link::new_url_payload(*link));
-  check(payload.is_array() && payload.size() == 1 && payload[0] == link->href());
+  fuzz::require(payload.is_array() && payload.size() == 1 && payload[0] == link->href());
 }
 
 }  // namespace
