@@ -761,6 +761,10 @@ def _shutdown_quietly(connection: socket.socket) -> None:
 class _Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     timeout = HANDLER_IDLE_TIMEOUT
+    # The head and the body go out in two writes. With Nagle's algorithm on, the body of an answer
+    # on a kept-alive connection waits for the peer's delayed ACK of the head, about 40 ms, as web
+    # servers avoid by setting TCP_NODELAY.
+    disable_nagle_algorithm = True
     server: "_HttpServer"
 
     def log_message(self, format: str, *args: Any) -> None:  # noqa: A002 - base class signature
