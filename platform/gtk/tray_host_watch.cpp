@@ -8,6 +8,8 @@
 
 #include "platform/glib/owned.h"
 #include "platform/gtk/callback_guard.h"
+#include "platform/gtk/session_bus.h"
+#include "platform/gtk/status_notifier_watcher.h"
 
 namespace platform::gtk {
 
@@ -15,10 +17,6 @@ namespace {
 
 using glib::GObjectRef;
 
-// The StatusNotifierItem specification (freedesktop.org, as KDE published it).
-constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
-constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
-constexpr const char* kWatcherInterface = "org.kde.StatusNotifierWatcher";
 constexpr const char* kHostProperty = "IsStatusNotifierHostRegistered";
 constexpr std::string_view kHostRegistered = "StatusNotifierHostRegistered";
 constexpr std::string_view kHostUnregistered = "StatusNotifierHostUnregistered";
@@ -31,21 +29,13 @@ struct TrayHostWatch::Impl {
   OnChange on_change;
   tray::HostState state = tray::HostState::Unknown;
 
-  // Connecting is done off the main loop and never cancelled (the connection is the process's
-  // shared one); a watch that goes first only unhooks itself.
-  struct BusLookup {
-    Impl* watch = nullptr;
-  };
-  BusLookup* bus_lookup = nullptr;
+  std::unique_ptr<SessionBusRequest> bus_request;
   GObjectRef<GDBusConnection> bus;
   GObjectRef<GCancellable> reads = GObjectRef<GCancellable>::adopt(g_cancellable_new());
   guint signal_id = 0;
   guint watcher_id = 0;
 
   ~Impl() {
-    if (bus_lookup != nullptr) {
-      bus_lookup->watch = nullptr;
-    }
     g_cancellable_cancel(reads.get());
     if (watcher_id != 0) {
       g_bus_unwatch_name(watcher_id);
@@ -84,25 +74,6 @@ struct TrayHostWatch::Impl {
     watcher_id = g_bus_watch_name_on_connection(bus.get(), kWatcherName,
                                                 G_BUS_NAME_WATCHER_FLAGS_NONE, &appeared_cb,
                                                 &vanished_cb, this, nullptr);
-  }
-
-  static void bus_ready_cb(GObject*, GAsyncResult* result, gpointer data) noexcept {
-    guard_callback("the tray host's session bus", [&] {
-      const std::unique_ptr<BusLookup> lookup(static_cast<BusLookup*>(data));
-      GError* raw_error = nullptr;
-      auto connection = GObjectRef<GDBusConnection>::adopt(g_bus_get_finish(result, &raw_error));
-      const glib::GErrorPtr error(raw_error);
-      Impl* self = lookup->watch;
-      if (self == nullptr) {
-        return;
-      }
-      self->bus_lookup = nullptr;
-      if (!connection) {
-        self->set(tray::HostState::Absent);  // no session bus: no desktop shows an icon
-        return;
-      }
-      self->watch_on(std::move(connection));
-    });
   }
 
   static void read_done_cb(GObject* source, GAsyncResult* result, gpointer data) noexcept {
@@ -157,9 +128,14 @@ TrayHostWatch::~TrayHostWatch() = default;
 std::unique_ptr<TrayHostWatch> TrayHostWatch::start(OnChange on_change) {
   auto impl = std::make_unique<Impl>();
   impl->on_change = std::move(on_change);
-  auto lookup = std::make_unique<Impl::BusLookup>(Impl::BusLookup{.watch = impl.get()});
-  impl->bus_lookup = lookup.get();
-  g_bus_get(G_BUS_TYPE_SESSION, nullptr, &Impl::bus_ready_cb, lookup.release());
+  impl->bus_request = std::make_unique<SessionBusRequest>(
+      [watch = impl.get()](GObjectRef<GDBusConnection> connection) {
+        if (connection) {
+          watch->watch_on(std::move(connection));
+        } else {
+          watch->set(tray::HostState::Absent);  // no session bus: no desktop shows an icon
+        }
+      });
   return std::unique_ptr<TrayHostWatch>(new TrayHostWatch(std::move(impl)));
 }
 
