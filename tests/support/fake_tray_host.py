@@ -13,6 +13,7 @@ In a test: FakeTrayHost(session) starts it as a program of the session:
     FakeTrayHost(session, with_host=False)   a watcher with no host registered yet
     host.start()                     waits until the name is owned
     host.register_host()             a host registers with the watcher, which signals it
+    host.stop()                      the watcher quits, and its name leaves the bus
     host.wait_answered()             returns once the registered item's program has taken in the
                                      watcher's answer to whether a host is registered
     host.sync()                      returns once the item's program has handled everything the

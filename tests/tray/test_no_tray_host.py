@@ -1,7 +1,8 @@
 """A desktop without a tray host, end to end under a window manager: the icon cannot be seen, so
 "main" never hides into it. Its close button ends the program, "--minimized" iconifies it, and
 once a host comes (a watcher that starts later, or a host registering with the watcher) the icon
-is registered and the close button hides "main" again."""
+is registered and the close button hides "main" again; a host that goes brings a hidden "main"
+back iconified."""
 
 from __future__ import annotations
 
@@ -84,6 +85,22 @@ class NoTrayHostTest(unittest.TestCase):
             host.register_host()
             host.sync()
             self.assert_close_hides(session, program, main)
+
+    def test_a_host_that_goes_brings_the_hidden_window_back_iconified(self) -> None:
+        with Session() as session:
+            save_settings(session)
+            session.start_window_manager()
+            host = FakeTrayHost(session).start()
+            program = session.start([program_path()])
+            main = session.wait_window(PRODUCT, pid=program.pid, timeout=WINDOW_TIMEOUT)
+            host.wait_answered(WINDOW_TIMEOUT)
+            self.assert_close_hides(session, program, main)
+
+            host.stop()
+            wait_until(lambda: session.wm_state(main) == "Iconic", STATE_TIMEOUT,
+                       lambda: f"WM_STATE is {session.wm_state(main)}")
+            session.close_window(main)
+            self.assertEqual(session.wait_exit(program, EXIT_TIMEOUT), 0, session.stderr(program))
 
     def assert_close_hides(self, session: Session, program, main: int) -> None:
         session.close_window(main)
