@@ -172,6 +172,18 @@ void AppCore::on_tray_icon_event(std::string_view tray_id, const tray::IconEvent
   }
 }
 
+void AppCore::listen_tray_host(tray::HostStateHandler handler) {
+  tray_host_listeners_.push_back(std::move(handler));
+}
+
+void AppCore::on_tray_host_changed(tray::HostState state) {
+  // Copied first: a listener may register further listeners.
+  const std::vector<tray::HostStateHandler> called = tray_host_listeners_;
+  for (const tray::HostStateHandler& listener : called) {
+    listener(handle(), state);
+  }
+}
+
 const WindowHandlers* AppCore::handlers_of(std::string_view label) const {
   const auto found = std::ranges::find(windows_, label, [](const auto& entry) {
     return std::string_view(entry.first);

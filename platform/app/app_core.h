@@ -44,6 +44,7 @@ class AppCore final : public RuntimeHost {
                                                        tray::TrayIconHandlers handlers);
   [[nodiscard]] bool has_tray_icon(std::string_view id) const;
   [[nodiscard]] static std::string missing_tray_icon(std::string_view id);
+  void listen_tray_host(tray::HostStateHandler handler);
 
   [[nodiscard]] Runtime& runtime() { return *parts_.runtime; }
   [[nodiscard]] const Context& context() const { return parts_.context; }
@@ -67,6 +68,7 @@ class AppCore final : public RuntimeHost {
   void on_page_call(ipc::BridgeRequest request, ipc::Reply reply) override;
   void on_tray_menu_event(std::string_view tray_id, const std::string& item_id) override;
   void on_tray_icon_event(std::string_view tray_id, const tray::IconEvent& event) override;
+  void on_tray_host_changed(tray::HostState state) override;
 
  private:
   enum class Phase { Built, Running, Exiting };
@@ -85,6 +87,8 @@ class AppCore final : public RuntimeHost {
   std::vector<std::pair<std::string, WindowHandlers>> windows_;
   // Tray icons by id, with their handlers.
   std::map<std::string, tray::TrayIconHandlers, std::less<>> tray_icons_;
+  // Listeners of the tray host's changes, in registration order.
+  std::vector<tray::HostStateHandler> tray_host_listeners_;
 
   [[nodiscard]] const WindowHandlers* handlers_of(std::string_view label) const;
   void emit(const RunEvent& event);

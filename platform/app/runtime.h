@@ -45,6 +45,8 @@ class RuntimeHost {
   // A click on a tray icon's menu item; a check item's mark is already inverted.
   virtual void on_tray_menu_event(std::string_view tray_id, const std::string& item_id) = 0;
   virtual void on_tray_icon_event(std::string_view tray_id, const tray::IconEvent& event) = 0;
+  // The desktop's tray host came, went, or answered for the first time.
+  virtual void on_tray_host_changed(tray::HostState state) = 0;
 };
 
 using WatchId = unsigned;
@@ -82,6 +84,8 @@ class Runtime {
   [[nodiscard]] virtual Result<void> show(std::string_view label) = 0;
   [[nodiscard]] virtual Result<void> hide(std::string_view label) = 0;
   [[nodiscard]] virtual Result<void> unminimize(std::string_view label) = 0;
+  // Iconifies the window; a hidden one stays hidden and shows iconified once shown.
+  [[nodiscard]] virtual Result<void> minimize(std::string_view label) = 0;
   [[nodiscard]] virtual Result<void> set_focus(std::string_view label) = 0;
   [[nodiscard]] virtual Result<void> eval(std::string_view label, const std::string& script) = 0;
   [[nodiscard]] virtual Result<void> navigate(std::string_view label, const std::string& url) = 0;
@@ -121,6 +125,9 @@ class Runtime {
   [[nodiscard]] virtual Result<void> set_tray_item_checked(std::string_view tray_id,
                                                            std::string_view item_id,
                                                            bool checked) = 0;
+  // Whether a tray host shows the tray icons now; never waits for the desktop's answer, and
+  // reports each change through RuntimeHost::on_tray_host_changed.
+  [[nodiscard]] virtual tray::HostState tray_host_state() const = 0;
   // Clean-up at exit, before the windows: every tray icon leaves the desktop.
   virtual void release_tray_icons() = 0;
 

@@ -12,6 +12,7 @@ Result<void> Window::set_title(const std::string& title) const {
 Result<void> Window::show() const { return core_->runtime().show(label_); }
 Result<void> Window::hide() const { return core_->runtime().hide(label_); }
 Result<void> Window::unminimize() const { return core_->runtime().unminimize(label_); }
+Result<void> Window::minimize() const { return core_->runtime().minimize(label_); }
 Result<void> Window::set_focus() const { return core_->runtime().set_focus(label_); }
 Result<void> Window::eval(const std::string& script) const {
   return core_->runtime().eval(label_, script);

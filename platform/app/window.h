@@ -26,6 +26,8 @@ class Window {
   [[nodiscard]] Result<void> show() const;
   [[nodiscard]] Result<void> hide() const;
   [[nodiscard]] Result<void> unminimize() const;
+  // Iconifies the window; a hidden one shows iconified once shown.
+  [[nodiscard]] Result<void> minimize() const;
   [[nodiscard]] Result<void> set_focus() const;
   // Runs a script in the main frame; the result is not reported.
   [[nodiscard]] Result<void> eval(const std::string& script) const;

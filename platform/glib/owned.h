@@ -82,4 +82,9 @@ struct GDBusNodeInfoUnref {
 };
 using GDBusNodeInfoPtr = std::unique_ptr<GDBusNodeInfo, GDBusNodeInfoUnref>;
 
+struct GVariantUnref {
+  void operator()(GVariant* value) const noexcept { g_variant_unref(value); }
+};
+using GVariantPtr = std::unique_ptr<GVariant, GVariantUnref>;
+
 }  // namespace platform::glib

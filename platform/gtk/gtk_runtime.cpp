@@ -25,6 +25,7 @@
 #include "platform/gtk/popup_window.h"
 #include "platform/gtk/process_info.h"
 #include "platform/gtk/status_notifier_item.h"
+#include "platform/gtk/tray_host_watch.h"
 #include "platform/gtk/user_attention.h"
 #include "platform/gtk/web_view_policy.h"
 #include "platform/gtk/window_geometry.h"
@@ -144,6 +145,8 @@ class GtkRuntime final : public Runtime {
       icon_ = pixbuf_from(*config.default_window_icon);
       gtk_window_set_default_icon(icon_.get());
     }
+    tray_host_ = TrayHostWatch::start(
+        [this](tray::HostState state) { host_->on_tray_host_changed(state); });
     return {};
   }
 
@@ -257,6 +260,9 @@ class GtkRuntime final : public Runtime {
   }
   Result<void> unminimize(std::string_view label) override {
     return with_window(label, [](NativeWindow& w) { gtk_window_deiconify(w.window.get()); });
+  }
+  Result<void> minimize(std::string_view label) override {
+    return with_window(label, [](NativeWindow& w) { gtk_window_iconify(w.window.get()); });
   }
   Result<void> set_focus(std::string_view label) override {
     return with_window(label, [](NativeWindow& w) { gtk_window_present(w.window.get()); });
@@ -378,6 +384,9 @@ class GtkRuntime final : public Runtime {
     return with_tray_icon(
         tray_id, [&](StatusNotifierItem& item) { return item.set_checked(item_id, checked); });
   }
+  tray::HostState tray_host_state() const override {
+    return tray_host_ ? tray_host_->state() : tray::HostState::Unknown;
+  }
   void release_tray_icons() override { tray_icons_.clear(); }
 
   void release_windows() override {
@@ -427,6 +436,7 @@ class GtkRuntime final : public Runtime {
   std::string product_name_;
   std::map<std::string, std::unique_ptr<StatusNotifierItem>, std::less<>> tray_icons_;
   std::uint32_t tray_sequence_ = 0;
+  std::unique_ptr<TrayHostWatch> tray_host_;  // after host_, which its reports go to
   // The new-window request being answered: the asking window, and the view built for it.
   struct PopupRequest {
     std::string opener;

@@ -18,6 +18,8 @@
 #include "platform/glib/owned.h"
 #include "platform/gtk/callback_guard.h"
 #include "platform/gtk/popup_menu.h"
+#include "platform/gtk/session_bus.h"
+#include "platform/gtk/status_notifier_watcher.h"
 #include "platform/tray/status_notifier_values.h"
 
 namespace platform::gtk {
@@ -29,9 +31,6 @@ using glib::GObjectRef;
 // The StatusNotifierItem specification (freedesktop.org, as KDE published it).
 constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
 constexpr const char* kItemPath = "/StatusNotifierItem";
-constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
-constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
-constexpr const char* kWatcherInterface = "org.kde.StatusNotifierWatcher";
 constexpr const char* kMenuPath = "/MenuBar";
 constexpr const char* kCategory = "ApplicationStatus";
 constexpr const char* kStatus = "Active";
@@ -150,14 +149,7 @@ struct StatusNotifierItem::Impl {
   GObjectRef<DbusmenuServer> menu_server;
   PopupMenu popup;  // for a host that asks the program to show the menu itself
 
-  // The connection is made off the main loop: connecting and the bus's Hello are round trips the
-  // window's start must not wait for. The lookup is never cancelled, as the connection it sets up
-  // is the process's shared one and a cancelled set-up fails every later user; an item that goes
-  // first only unhooks itself.
-  struct BusLookup {
-    Impl* item = nullptr;
-  };
-  BusLookup* bus_lookup = nullptr;
+  std::unique_ptr<SessionBusRequest> bus_request;
   glib::GDBusNodeInfoPtr info;
   std::uint32_t sequence = 0;
   GObjectRef<GDBusConnection> bus;  // none: not yet, or no session bus and the item stays unseen
@@ -169,9 +161,6 @@ struct StatusNotifierItem::Impl {
   bool watcher_present = false;
 
   ~Impl() {
-    if (bus_lookup != nullptr) {
-      bus_lookup->item = nullptr;
-    }
     if (watcher_id != 0) {
       g_bus_unwatch_name(watcher_id);
     }
@@ -267,24 +256,6 @@ struct StatusNotifierItem::Impl {
   }
 
   void export_on(GObjectRef<GDBusConnection> connection);
-
-  static void bus_ready_cb(GObject*, GAsyncResult* result, gpointer data) noexcept {
-    guard_callback("a tray icon's session bus", [&] {
-      const std::unique_ptr<BusLookup> lookup(static_cast<BusLookup*>(data));
-      GError* raw_error = nullptr;
-      auto connection = GObjectRef<GDBusConnection>::adopt(g_bus_get_finish(result, &raw_error));
-      const glib::GErrorPtr error(raw_error);
-      Impl* self = lookup->item;
-      if (self == nullptr) {
-        return;
-      }
-      self->bus_lookup = nullptr;
-      // No session bus: no desktop could show the icon, and the program runs on without it.
-      if (connection) {
-        self->export_on(std::move(connection));
-      }
-    });
-  }
 
   static void method_call_cb(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                              const gchar* method, GVariant* parameters,
@@ -412,9 +383,13 @@ Result<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::create(
     return std::unexpected(std::string("tray icon: ") + error->message);
   }
   impl->sequence = sequence;
-  auto lookup = std::make_unique<Impl::BusLookup>(Impl::BusLookup{.item = impl.get()});
-  impl->bus_lookup = lookup.get();
-  g_bus_get(G_BUS_TYPE_SESSION, nullptr, &Impl::bus_ready_cb, lookup.release());
+  impl->bus_request = std::make_unique<SessionBusRequest>(
+      [item = impl.get()](GObjectRef<GDBusConnection> connection) {
+        // No session bus: no desktop could show the icon, and the program runs on without it.
+        if (connection) {
+          item->export_on(std::move(connection));
+        }
+      });
   return std::unique_ptr<StatusNotifierItem>(new StatusNotifierItem(std::move(impl)));
 }
 

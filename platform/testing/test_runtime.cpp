@@ -112,6 +112,13 @@ void TestControl::tray_icon_event(const std::string& tray_id, const tray::IconEv
   }
 }
 
+void TestControl::tray_host_changed(tray::HostState state) {
+  tray_host = state;
+  if (host_ != nullptr) {
+    host_->on_tray_host_changed(state);
+  }
+}
+
 std::optional<std::pair<bool, nlohmann::ordered_json>> TestControl::page_call(
     ipc::BridgeRequest request) {
   // Shared, so that an answer given after this returns lands somewhere alive.
@@ -269,7 +276,11 @@ Result<void> TestRuntime::hide(std::string_view label) {
 }
 
 Result<void> TestRuntime::unminimize(std::string_view label) {
-  return apply(find(label), [](TestWindow*) {});
+  return apply(find(label), [](TestWindow* window) { window->minimized = false; });
+}
+
+Result<void> TestRuntime::minimize(std::string_view label) {
+  return apply(find(label), [](TestWindow* window) { window->minimized = true; });
 }
 
 Result<void> TestRuntime::set_focus(std::string_view label) {
@@ -423,6 +434,8 @@ Result<void> TestRuntime::set_tray_item_checked(std::string_view tray_id,
   item->checked = checked;
   return {};
 }
+
+tray::HostState TestRuntime::tray_host_state() const { return control_->tray_host; }
 
 void TestRuntime::release_tray_icons() {
   control_->tray_icons.clear();

@@ -82,6 +82,8 @@ class TestControl {
   bool fail_check_mark_reads = false;
   bool fail_check_mark_writes = false;
   bool tray_icons_released = false;
+  // The desktop's tray host as the runtime reports it; change it with tray_host_changed.
+  tray::HostState tray_host = tray::HostState::Present;
   // A trace of lifecycle points, for order checks ("loop-ready", "release-windows", ...).
   std::vector<std::string> trace;
 
@@ -115,6 +117,8 @@ class TestControl {
   // does.
   void tray_menu_click(const std::string& tray_id, const std::string& item_id);
   void tray_icon_event(const std::string& tray_id, const tray::IconEvent& event);
+  // The tray host came, went or answered: the state is set and reported.
+  void tray_host_changed(tray::HostState state);
   // A page call as the bridge transport hands it over; the answer given before it returned, if
   // any: (true, value) fulfilled, (false, error) rejected.
   [[nodiscard]] std::optional<std::pair<bool, nlohmann::ordered_json>> page_call(ipc::BridgeRequest request);
@@ -153,6 +157,7 @@ class TestRuntime final : public Runtime {
   [[nodiscard]] Result<void> show(std::string_view label) override;
   [[nodiscard]] Result<void> hide(std::string_view label) override;
   [[nodiscard]] Result<void> unminimize(std::string_view label) override;
+  [[nodiscard]] Result<void> minimize(std::string_view label) override;
   [[nodiscard]] Result<void> set_focus(std::string_view label) override;
   [[nodiscard]] Result<void> eval(std::string_view label, const std::string& script) override;
   [[nodiscard]] Result<void> navigate(std::string_view label, const std::string& url) override;
@@ -183,6 +188,7 @@ class TestRuntime final : public Runtime {
   [[nodiscard]] Result<void> set_tray_item_checked(std::string_view tray_id,
                                                    std::string_view item_id,
                                                    bool checked) override;
+  [[nodiscard]] tray::HostState tray_host_state() const override;
   void release_tray_icons() override;
   void release_windows() override;
   [[nodiscard]] Result<void> spawn(const std::filesystem::path& program,

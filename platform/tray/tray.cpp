@@ -11,6 +11,12 @@ Result<TrayIcon> build_tray_icon(const AppHandle& app, TrayIconOptions options,
   return app.core()->build_tray_icon(std::move(options), std::move(handlers));
 }
 
+HostState tray_host_state(const AppHandle& app) { return app.core()->runtime().tray_host_state(); }
+
+void on_tray_host_change(const AppHandle& app, HostStateHandler handler) {
+  app.core()->listen_tray_host(std::move(handler));
+}
+
 Result<void> TrayIcon::set_tooltip(const std::string& text) const {
   if (!core_->has_tray_icon(id_)) {
     return std::unexpected(detail::AppCore::missing_tray_icon(id_));

@@ -41,6 +41,10 @@ struct PointerMove {};
 struct PointerLeave {};
 using IconEvent = std::variant<Click, DoubleClick, PointerEnter, PointerMove, PointerLeave>;
 
+// Whether the desktop shows tray icons: a tray host is registered with its watcher. Unknown
+// until the desktop has answered.
+enum class HostState { Unknown, Present, Absent };
+
 struct TrayIconOptions {
   std::string id;
   Image icon;

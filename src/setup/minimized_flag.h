@@ -1,4 +1,5 @@
-// The switch that starts the program with its window hidden.
+// The switch that starts the program with its window hidden (iconified while no tray host shows
+// the icon).
 #pragma once
 
 #include <string>

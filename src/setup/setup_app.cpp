@@ -11,6 +11,7 @@
 #include "src/setup/minimized_flag.h"
 #include "src/setup/workspace_record.h"
 #include "src/tray/create_tray.h"
+#include "src/tray/tray_host.h"
 #include "src/window/workspace_window.h"
 
 namespace korvana {
@@ -50,8 +51,9 @@ platform::Result<void> setup_app(platform::AppHandle app) {
     return std::unexpected(window.error());
   }
   if (has_minimized_flag(app.arguments())) {
-    (void)window->hide();  // a window that stays visible is only a lost convenience
+    put_main_away_at_start(app, *window);
   }
+  keep_main_reachable(app);
   return create_tray(app);
 }
 

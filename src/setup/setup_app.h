@@ -18,8 +18,8 @@ inline constexpr std::string_view kLauncherPage = "index.html";
 
 // Loads the settings, re-validates the workspace, grants its origin the notification command,
 // fills AppState, takes in the deep links of the start and listens for later ones, opens "main"
-// on the launcher page, hides it for "--minimized" and builds the tray. An error (capability,
-// window or tray) ends the process.
+// on the launcher page, hides it for "--minimized" (iconifies it while no tray host shows the
+// icon) and builds the tray. An error (capability, window or tray) ends the process.
 [[nodiscard]] platform::Result<void> setup_app(platform::AppHandle app);
 
 }  // namespace korvana

@@ -10,6 +10,7 @@
 #include "src/app/main_window.h"
 #include "src/settings/settings_store.h"
 #include "src/setup/config_folder.h"
+#include "src/tray/tray_host.h"
 #include "src/tray/tray_ids.h"
 
 namespace korvana {
@@ -86,7 +87,9 @@ void close_main_to_tray(const platform::AppHandle& app, const platform::Window& 
   if (close == nullptr || !is_main_label(window.label())) {
     return;
   }
-  if (app.state<AppState>().settings.lock()->closeToTray) {
+  const bool close_to_tray = app.state<AppState>().settings.lock()->closeToTray;
+  // Without a tray host nothing could bring "main" back: it closes as with close-to-tray off.
+  if (close_to_tray && tray_icon_seen(app)) {
     close->prevent_close();
     (void)window.hide();
   }

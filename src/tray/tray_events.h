@@ -18,8 +18,8 @@ void on_tray_menu_event(platform::AppHandle app, const std::string& item_id);
 // The left button's release brings "main" to the front; every other event is ignored.
 void on_tray_icon_event(platform::AppHandle app, const platform::tray::IconEvent& event);
 
-// A close request of "main" hides it instead while close-to-tray is on; other windows and events
-// pass untouched.
+// A close request of "main" hides it instead while close-to-tray is on and a tray host shows the
+// icon; other windows and events pass untouched.
 void close_main_to_tray(const platform::AppHandle& app, const platform::Window& window,
                         platform::WindowEvent& event);
 

@@ -10,6 +10,7 @@ import tempfile
 import unittest
 from pathlib import Path
 
+from fake_tray_host import FakeTrayHost
 from korvana_e2e import FakeWorkspaceServer, HarnessError, Session, program_path, wait_until
 
 PRODUCT_NAME = "Korvana Workspace"
@@ -167,6 +168,7 @@ class FirstStartTest(unittest.TestCase):
     def test_minimized_start_keeps_the_window_unmapped_while_the_workspace_loads(self) -> None:
         with Session() as session, FakeWorkspaceServer() as server:
             self.save_workspace(session, server.origin)
+            FakeTrayHost(session).start()  # the hidden window's way back
             proc = session.start([program_path(), MINIMIZED])
             wid = session.wait_window(title=WORKSPACE_WINDOW_TITLE, pid=proc.pid,
                                       timeout=WINDOW_TIMEOUT, visible=False)

@@ -9,6 +9,7 @@ import unittest
 import urllib.parse
 
 from fake_notifications import FakeNotificationServer
+from fake_tray_host import FakeTrayHost
 from korvana_e2e import FakeWorkspaceServer, Session, program_path, wait_until
 
 IDENTIFIER = "com.korvana.workspace"
@@ -94,6 +95,7 @@ class NotificationsTest(unittest.TestCase):
 watch(new Notification("Hello", {{body: "<b>&"}}));
 watch(new Notification("x".repeat({LONG_TITLE_LENGTH}), {{body: "quoted \\"text\\" 'here'"}}));
 """, frame_src=other.url(FRAME_PATH)))
+            FakeTrayHost(session).start()  # the hidden window's way back
             proc = self.start_program(session, server, MINIMIZED)
             wid = session.wait_window(title=WINDOW_TITLE, pid=proc.pid, timeout=WINDOW_TIMEOUT,
                                       visible=False)

@@ -150,4 +150,40 @@ TEST(SetupAppTest, MinimizedSwitchHidesMainWhenGivenExactly) {
   }
 }
 
+TEST(SetupAppTest, MinimizedStartIconifiesMainWhileNoTrayHostShowsTheIcon) {
+  using platform::tray::HostState;
+  struct Case {
+    const char* name;
+    HostState at_start;
+    std::optional<HostState> answer;  // the desktop's later report, if any
+    bool shown_before_answer;         // a second start brought "main" forward meanwhile
+    bool visible;
+    bool minimized;
+  };
+  const Case cases[] = {
+      {"a tray host", HostState::Present, std::nullopt, false, false, false},
+      {"no tray host", HostState::Absent, std::nullopt, false, true, true},
+      {"not yet known", HostState::Unknown, std::nullopt, false, false, false},
+      {"known later: a host", HostState::Unknown, HostState::Present, false, false, false},
+      {"known later: none", HostState::Unknown, HostState::Absent, false, true, true},
+      {"known later: none, main already shown", HostState::Unknown, HostState::Absent, true, true,
+       false},
+  };
+  for (const Case& c : cases) {
+    ShellApp shell({shell_test::kProgram, "--minimized"});
+    shell.control().tray_host = c.at_start;
+    ASSERT_TRUE(korvana::setup_app(shell.handle()).has_value()) << c.name;
+    if (c.shown_before_answer) {
+      ASSERT_TRUE(shell.handle().get_window("main")->show().has_value());
+    }
+    if (c.answer) {
+      shell.control().tray_host_changed(*c.answer);
+    }
+    const auto& main = shell.control().windows.at("main");
+    EXPECT_EQ(main.visible, c.visible) << c.name;
+    EXPECT_EQ(main.minimized, c.minimized) << c.name;
+    EXPECT_TRUE(shell.control().tray_icons.contains("tray")) << c.name;
+  }
+}
+
 }  // namespace

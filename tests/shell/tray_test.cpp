@@ -231,6 +231,57 @@ TEST_F(TrayTest, ClosingMainHidesItWhileCloseToTrayIsOnAndPopupsAlwaysClose) {
   EXPECT_FALSE(control().windows.contains("w1"));
 }
 
+TEST(TrayHostTest, ClosingMainHidesItOnlyWhileATrayHostShowsTheIcon) {
+  using platform::tray::HostState;
+  struct Case {
+    const char* name;
+    HostState host;
+    bool hidden;  // else closed, as with close-to-tray off
+  };
+  const Case cases[] = {
+      {"a tray host shows the icon", HostState::Present, true},
+      {"no tray host", HostState::Absent, false},
+      {"the desktop has not answered yet", HostState::Unknown, false},
+  };
+  for (const Case& c : cases) {
+    ShellApp shell;
+    shell.control().tray_host = c.host;
+    ASSERT_TRUE(korvana::setup_app(shell.handle()).has_value()) << c.name;
+    shell.control().close_window("main");
+    EXPECT_EQ(shell.control().windows.contains("main"), c.hidden) << c.name;
+    if (c.hidden) {
+      EXPECT_FALSE(shell.control().windows.at("main").visible) << c.name;
+    }
+    EXPECT_TRUE(shell.state().settings.lock()->closeToTray) << c.name << ": the setting stays";
+    EXPECT_FALSE(shell.read_settings().has_value()) << c.name << ": nothing is saved";
+  }
+}
+
+TEST(TrayHostTest, AHostThatComesLaterLetsMainHideAgain) {
+  ShellApp shell;
+  shell.control().tray_host = platform::tray::HostState::Absent;
+  ASSERT_TRUE(korvana::setup_app(shell.handle()).has_value());
+  shell.control().tray_host_changed(platform::tray::HostState::Present);
+  shell.control().close_window("main");
+  ASSERT_TRUE(shell.control().windows.contains("main"));
+  EXPECT_FALSE(shell.control().windows.at("main").visible);
+}
+
+TEST_F(TrayTest, AHostThatGoesBringsAHiddenMainBackIconified) {
+  control().close_window("main");
+  ASSERT_FALSE(main().visible);
+  control().tray_host_changed(platform::tray::HostState::Absent);
+  EXPECT_TRUE(main().visible);
+  EXPECT_TRUE(main().minimized);
+  EXPECT_FALSE(main().focused);
+}
+
+TEST_F(TrayTest, AHostThatGoesLeavesAVisibleMainAsItIs) {
+  control().tray_host_changed(platform::tray::HostState::Absent);
+  EXPECT_TRUE(main().visible);
+  EXPECT_FALSE(main().minimized);
+}
+
 TEST_F(TrayTest, TheTooltipFollowsTheUnreadCountOfMain) {
   const auto tooltip = [this] { return control().tray_icons.at("tray").tooltip; };
   control().title_changed("main", "(3) Inbox");

@@ -10,6 +10,7 @@ import signal
 import unittest
 from pathlib import Path
 
+from fake_tray_host import FakeTrayHost
 from korvana_e2e import FakeWorkspaceServer, HarnessError, Session, program_path, wait_until
 
 PRODUCT_NAME = "Korvana Workspace"
@@ -41,6 +42,8 @@ class SecondStartTest(unittest.TestCase):
         return Path(session.env["XDG_RUNTIME_DIR"]) / f"{IDENTIFIER}-sic"
 
     def start_first(self, session: Session, *args: str, visible: bool = True):
+        if MINIMIZED in args:
+            FakeTrayHost(session).start()  # the hidden window's way back
         proc = session.start([program_path(), *args])
         wid = session.wait_window(title=WORKSPACE_WINDOW_TITLE, pid=proc.pid,
                                   timeout=WINDOW_TIMEOUT, visible=visible)

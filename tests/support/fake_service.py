@@ -36,6 +36,11 @@ class FakeServiceProgram:
             raise AssertionError(f"{self._what} ended:\n" + self._session.stderr(self._proc))
         return self
 
+    def stop(self) -> None:
+        """Ends the program, as a desktop service that quits or crashes; its bus name goes."""
+        self._proc.kill()
+        self._proc.wait()
+
     def records(self) -> list[dict[str, Any]]:
         text = self._session.stdout(self._proc)
         return [json.loads(line) for line in text.splitlines() if line.strip()]

@@ -4,9 +4,20 @@ Run as a program it owns org.kde.StatusNotifierWatcher on the session bus of its
 writes one JSON line to stdout per event:
     {"event": "ready"}                              the name is owned
     {"event": "registered", "service", "sender"}    RegisterStatusNotifierItem was called
+    {"event": "host", "service"}                    RegisterStatusNotifierHost was called
+    {"event": "asked", "sender"}                    IsStatusNotifierHostRegistered was read
+With the argument --without-host it starts as a watcher that no host has registered with yet
+(IsStatusNotifierHostRegistered false) until RegisterStatusNotifierHost is called.
 
 In a test: FakeTrayHost(session) starts it as a program of the session:
+    FakeTrayHost(session, with_host=False)   a watcher with no host registered yet
     host.start()                     waits until the name is owned
+    host.register_host()             a host registers with the watcher, which signals it
+    host.stop()                      the watcher quits, and its name leaves the bus
+    host.wait_answered()             returns once the registered item's program has taken in the
+                                     watcher's answer to whether a host is registered
+    host.sync()                      returns once the item's program has handled everything the
+                                     watcher sent it before
     host.wait_registered(timeout)    the item's service (its bus name), once it registered
     host.item_property(name)         a property of the registered org.kde.StatusNotifierItem
     host.activate(), host.context_menu(x, y)   the item's methods, as a left or right click does
@@ -34,9 +45,10 @@ ROOT_MENU_ID = 0
 WHOLE_TREE = -1
 PROTOCOL_VERSION = 0
 DEFAULT_TIMEOUT = 30.0
+WITHOUT_HOST = "--without-host"
 
 
-def serve() -> None:
+def serve(with_host: bool) -> None:
     import dbus
     import dbus.service
     from dbus.mainloop.glib import DBusGMainLoop
@@ -49,6 +61,7 @@ def serve() -> None:
         def __init__(self) -> None:
             super().__init__(bus, WATCHER_PATH)
             self._items: list[str] = []
+            self._host_registered = with_host
 
         @dbus.service.method(WATCHER_INTERFACE, in_signature="s", out_signature="",
                              sender_keyword="sender")
@@ -59,20 +72,29 @@ def serve() -> None:
 
         @dbus.service.method(WATCHER_INTERFACE, in_signature="s", out_signature="")
         def RegisterStatusNotifierHost(self, service):  # noqa: N802
+            self._host_registered = True
+            emit({"event": "host", "service": str(service)})
+            self.StatusNotifierHostRegistered()
+
+        @dbus.service.signal(WATCHER_INTERFACE, signature="")
+        def StatusNotifierHostRegistered(self):  # noqa: N802
             pass
 
         @dbus.service.signal(WATCHER_INTERFACE, signature="s")
         def StatusNotifierItemRegistered(self, service):  # noqa: N802
             pass
 
-        @dbus.service.method(PROPERTIES_INTERFACE, in_signature="ss", out_signature="v")
-        def Get(self, interface, name):  # noqa: N802
+        @dbus.service.method(PROPERTIES_INTERFACE, in_signature="ss", out_signature="v",
+                             sender_keyword="sender")
+        def Get(self, interface, name, sender=None):  # noqa: N802
+            if name == "IsStatusNotifierHostRegistered":
+                emit({"event": "asked", "sender": str(sender)})
             return self.GetAll(interface)[name]
 
         @dbus.service.method(PROPERTIES_INTERFACE, in_signature="s", out_signature="a{sv}")
         def GetAll(self, interface):  # noqa: N802
             return {"RegisteredStatusNotifierItems": dbus.Array(self._items, signature="s"),
-                    "IsStatusNotifierHostRegistered": True,
+                    "IsStatusNotifierHostRegistered": dbus.Boolean(self._host_registered),
                     "ProtocolVersion": dbus.Int32(PROTOCOL_VERSION)}
 
     watcher = Watcher()
@@ -107,9 +129,14 @@ def _plain(value: Any) -> Any:
 class FakeTrayHost(FakeServiceProgram):
     """The fake watcher as a program of a korvana_e2e Session; see the module docstring."""
 
-    def __init__(self, session: Any) -> None:
-        super().__init__(session, [sys.executable, str(Path(__file__).resolve())],
-                         "the fake tray host")
+    def __init__(self, session: Any, with_host: bool = True) -> None:
+        super().__init__(session, [sys.executable, str(Path(__file__).resolve()),
+                                   *([] if with_host else [WITHOUT_HOST])], "the fake tray host")
+
+    def register_host(self) -> None:
+        self.connection().get_object(WATCHER_NAME, WATCHER_PATH, introspect=False) \
+            .RegisterStatusNotifierHost("org.kde.StatusNotifierHost-test",
+                                        dbus_interface=WATCHER_INTERFACE, signature="s")
 
     def registrations(self) -> list[dict[str, Any]]:
         return [r for r in self.records() if r["event"] == "registered"]
@@ -121,6 +148,27 @@ class FakeTrayHost(FakeServiceProgram):
                            lambda: "no StatusNotifierItem registered\n"
                                    + self._session.describe_programs())
         return found[-1]["service"]
+
+    def sync(self) -> None:
+        # The bus keeps each connection's messages in order, and the program handles its own in
+        # order: what the watcher sent the program before it answered the first call below
+        # reaches the program before the second call does.
+        import dbus
+
+        watcher = self.connection().get_object(WATCHER_NAME, WATCHER_PATH, introspect=False)
+        dbus.Interface(watcher, PROPERTIES_INTERFACE).Get(WATCHER_INTERFACE, "ProtocolVersion")
+        self.item_property("Status")
+
+    def wait_answered(self, timeout: float = DEFAULT_TIMEOUT) -> None:
+        from korvana_e2e import wait_until
+
+        self.wait_registered(timeout)
+        sender = self.registrations()[-1]["sender"]
+        wait_until(lambda: any(r["event"] == "asked" and r["sender"] == sender
+                               for r in self.records()), timeout,
+                   lambda: f"{sender} never asked whether a host is registered:\n"
+                           + self._session.describe_programs())
+        self.sync()
 
     def _item(self):
         service = self.wait_registered()
@@ -167,4 +215,4 @@ class FakeTrayHost(FakeServiceProgram):
 
 
 if __name__ == "__main__":
-    serve()
+    serve(WITHOUT_HOST not in sys.argv[1:])

@@ -38,6 +38,9 @@ Session (context manager)
                                 dragging the window or its edge (no window manager: the X request)
     session.ask_maximized(wid, maximized)   asks the window manager (one the test started) to
                                 maximize or restore the window, as a title-bar double click does
+    session.start_window_manager()   starts openbox on the display and waits until it manages it
+    session.wm_state(wid) -> "Normal" | "Iconic" | "Withdrawn" | None   the window's WM_STATE, as a
+                                window manager sets it (None: no such property)
     session.screenshot(path, wid=None)
     session.describe_windows(), session.describe_programs()   text for your own failure messages
 
@@ -106,6 +109,7 @@ SESSION_MARKER_VAR = "KORVANA_E2E_SESSION"
 PASSED_THROUGH_VARS = ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "G_DEBUG", "G_MESSAGES_DEBUG")
 PROGRAM_NAME = "korvana-workspace"
 X_POINTER_ROOT = 1  # focus values None (0) and PointerRoot (1) name no window
+WM_START_ATTEMPTS = 5
 
 SUPPORT_DIR = Path(__file__).resolve().parent
 REPO_ROOT = SUPPORT_DIR.parent.parent
@@ -700,6 +704,30 @@ class Session:
     def ask_maximized(self, wid: int, maximized: bool) -> None:
         self._run_tool([sys.executable, str(MAXIMIZE_TOOL), str(wid),
                         "add" if maximized else "remove"])
+
+    def _xprop(self, *args: str) -> str:
+        return self._run_tool(["xprop", *args], check=False).stdout.decode(errors="replace")
+
+    def _wm_running(self) -> bool:
+        return "window id" in self._xprop("-root", "_NET_SUPPORTING_WM_CHECK")
+
+    def start_window_manager(self) -> None:
+        """Starts openbox, which frames, places, maximizes and iconifies windows as a desktop's
+        window manager does, and waits until it manages the display."""
+        # An X server busy with a burst of new clients (a parallel test run) may refuse one
+        # connection; the window manager then ends at once, and is started again.
+        for _attempt in range(WM_START_ATTEMPTS):
+            manager = self.start(["openbox", "--sm-disable"])
+            wait_until(lambda: self._wm_running() or manager.poll() is not None, DEFAULT_TIMEOUT,
+                       "the window manager neither started nor ended")
+            if self._wm_running():
+                return
+        raise HarnessError(f"the window manager did not start: {self.stderr(manager)}")
+
+    def wm_state(self, wid: int) -> str | None:
+        """The window's WM_STATE as the window manager set it: Normal, Iconic or Withdrawn."""
+        match = re.search(r"window state: (\w+)", self._xprop("-id", str(wid), "WM_STATE"))
+        return match.group(1) if match else None
 
     def screenshot(self, path: str | os.PathLike, wid: int | None = None) -> Path:
         target = "root" if wid is None else str(wid)

@@ -160,10 +160,10 @@ class TrayTest(unittest.TestCase):
             self.assertIsNone(program.poll())
             self.assertNotRegex(session.stderr(program),
                                 re.compile(r"StatusNotifier|dbusmenu|session bus"))
-            # Close-to-tray is on: the window hides and the program stays.
+            # Close-to-tray is on, but no tray host can show the icon to come back from: the
+            # window closes and the program ends as with close-to-tray off.
             session.close_window(main)
-            session.wait_mapped(main, False)
-            self.assertIsNone(program.poll())
+            self.assertEqual(session.wait_exit(program, EXIT_TIMEOUT), 0)
 
 
 if __name__ == "__main__":

@@ -18,7 +18,6 @@ WINDOW_TIMEOUT = 60.0
 GEOMETRY_TIMEOUT = 30.0
 EXIT_TIMEOUT = 30.0
 WM_TIMEOUT = 30.0
-WM_START_ATTEMPTS = 5
 FRAME_BORDER = 1  # pixels of openbox's frame around a window that is not maximized
 # The window's inner size as the program builds it, in logical pixels.
 BUILT_WIDTH = 1280
@@ -125,20 +124,6 @@ class MaximizedWindowTest(ProgramTestCase):
         return subprocess.run(["xprop", *args], env=session.env, capture_output=True, text=True,
                               check=False).stdout
 
-    def start_window_manager(self, session: Session) -> None:
-        # An X server busy with a burst of new clients (a parallel test run) may refuse one
-        # connection; the window manager then ends at once, and is started again.
-        for _attempt in range(WM_START_ATTEMPTS):
-            manager = session.start(["openbox", "--sm-disable"])
-            wait_until(lambda: self.wm_running(session) or manager.poll() is not None, WM_TIMEOUT,
-                       "the window manager neither started nor ended")
-            if self.wm_running(session):
-                return
-        self.fail(f"the window manager did not start: {session.stdout(manager)}")
-
-    def wm_running(self, session: Session) -> bool:
-        return "window id" in self.xprop(session, "-root", "_NET_SUPPORTING_WM_CHECK")
-
     def frame_extents(self, session: Session, wid: int) -> list[int] | None:
         """left, right, top, bottom of the frame around the window, once it is framed."""
         text = self.xprop(session, "-id", str(wid), "_NET_FRAME_EXTENTS")
@@ -180,7 +165,7 @@ class MaximizedWindowTest(ProgramTestCase):
     def test_maximized_main_comes_back_maximized_over_its_saved_place(self) -> None:
         with Session() as session:
             state_file = prepare(session)
-            self.start_window_manager(session)
+            session.start_window_manager()
 
             first, wid = self.start_framed_main(session)
             session.move_window(wid, 200, 150)
