@@ -12,8 +12,8 @@ namespace platform::autostart {
 
 enum class Scope { machine, user };
 
-// `refused`: the scope turned the change away for want of rights (access denied, a read-only
-// store); only that sends a change on to the user's scope.
+// `refused`: the scope can never hold the entry (access denied, a read-only store, a store that
+// cannot exist where it is looked for); only that sends a change on to the user's scope.
 struct ScopeFailure {
   std::string text;
   bool refused = false;

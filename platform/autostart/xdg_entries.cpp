@@ -84,7 +84,16 @@ AutostartFolders autostart_folders(const KnownFolders& folders) {
 }
 
 bool is_refusal(int error_number) {
-  return error_number == EACCES || error_number == EPERM || error_number == EROFS;
+  switch (error_number) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ENOTDIR:
+    case ELOOP:
+      return true;
+    default:
+      return false;
+  }
 }
 
 ScopeResult write_entry_file(const std::filesystem::path& folder, std::string_view file_name,
@@ -137,7 +146,10 @@ Result<std::optional<std::string>> read_entry_file(const std::filesystem::path& 
   const std::filesystem::path path = folder / file_name;
   std::error_code error;
   const auto status = std::filesystem::status(path, error);
-  if (status.type() == std::filesystem::file_type::not_found) {
+  // A path that cannot lead to a file (a file or a symbolic link loop on the way) holds no entry:
+  // the session that starts the entries finds none there either.
+  if (status.type() == std::filesystem::file_type::not_found ||
+      error == std::errc::too_many_symbolic_link_levels) {
     return std::nullopt;
   }
   if (error) {

@@ -22,7 +22,9 @@ struct AutostartFolders {
 
 [[nodiscard]] AutostartFolders autostart_folders(const KnownFolders& folders);
 
-// Failures that mean "not allowed here" (so the user's scope is tried): EACCES, EPERM, EROFS.
+// Failures that mean "this scope cannot hold the entry", so the user's scope is tried: no right
+// to write (EACCES, EPERM, EROFS) or a folder path that cannot be one (ENOTDIR: a file in its
+// place; ELOOP: a symbolic link loop).
 [[nodiscard]] bool is_refusal(int error_number);
 
 // Replaces the file at once (a new file renamed over it), readable by everyone, creating the

@@ -25,6 +25,7 @@
 #include "platform/gtk/popup_window.h"
 #include "platform/gtk/process_info.h"
 #include "platform/gtk/status_notifier_item.h"
+#include "platform/gtk/title_watch.h"
 #include "platform/gtk/tray_host_watch.h"
 #include "platform/gtk/user_attention.h"
 #include "platform/gtk/web_view_policy.h"
@@ -220,6 +221,7 @@ class GtkRuntime final : public Runtime {
     ipc::webkit::track_top_level_document(native->web_view);
     connect_policy(native->web_view, options.label);
     watch_page_loads(native->web_view, options);
+    watch_page_titles(native->web_view, options.label);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(native->web_view));
 
     g_signal_connect(window, "delete-event", G_CALLBACK(&delete_event_cb), native.get());
@@ -228,8 +230,6 @@ class GtkRuntime final : public Runtime {
     g_signal_connect(window, "focus-in-event", G_CALLBACK(&focus_event_cb), native.get());
     g_signal_connect(window, "focus-out-event", G_CALLBACK(&focus_event_cb), native.get());
     g_signal_connect(native->web_view, "load-changed", G_CALLBACK(&load_changed_cb), native.get());
-    g_signal_connect(native->web_view, "notify::title", G_CALLBACK(&title_changed_cb),
-                     native.get());
     g_signal_connect(native->web_view, "permission-request", G_CALLBACK(&permission_request_cb),
                      native.get());
 
@@ -468,6 +468,15 @@ class GtkRuntime final : public Runtime {
                       });
   }
 
+  void watch_page_titles(WebKitWebView* view, const std::string& label) {
+    watch_titles(view, [this, view, label](const std::string& title) {
+      NativeWindow* native = find(label);
+      if (native != nullptr && native->web_view == view) {
+        host_->on_title_changed(label, title);
+      }
+    });
+  }
+
   // Asks the shell; the view it built for the request, or null when it denied.
   WebKitWebView* popup_for(const std::string& opener, const std::string& url) {
     popup_request_ = PopupRequest{opener, nullptr};
@@ -620,14 +629,6 @@ class GtkRuntime final : public Runtime {
         return;
       }
       native.runtime->host_->on_page_load(native.label, PageLoad{uri, *event});
-    });
-  }
-
-  static void title_changed_cb(WebKitWebView* web_view, GParamSpec*, gpointer data) noexcept {
-    guard_callback("a title handler", [&] {
-      auto& native = *static_cast<NativeWindow*>(data);
-      const gchar* title = webkit_web_view_get_title(web_view);
-      native.runtime->host_->on_title_changed(native.label, title == nullptr ? "" : title);
     });
   }
 

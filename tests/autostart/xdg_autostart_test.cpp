@@ -138,11 +138,43 @@ TEST_F(XdgAutostartTest, AMachineEntryTheUserCannotRemoveStaysEnabled) {
   EXPECT_EQ(platform::autostart::is_enabled(login_), true);
 }
 
-TEST_F(XdgAutostartTest, AMachineFolderThatFailsOtherwiseLeavesTheUserAlone) {
-  // A file where the folder should be: not a refusal, so enable fails without a user entry.
+TEST_F(XdgAutostartTest, AMachineFolderThatCannotBeOneSendsTheEntryToTheUser) {
+  // Not even root can write there; the entry goes to the user as when the machine refuses.
+  struct Case {
+    const char* name;
+    void (*arrange)(const fs::path& machine);
+  };
+  const Case cases[] = {
+      {"a file in place of the config folder",
+       [](const fs::path& machine) { write(machine.parent_path(), ""); }},
+      {"a file in place of the autostart folder", [](const fs::path& machine) { write(machine, ""); }},
+      {"a symbolic link loop", [](const fs::path& machine) {
+         fs::create_directories(machine.parent_path());
+         fs::create_symlink(machine.filename(), machine);
+       }},
+  };
+  for (const Case& c : cases) {
+    std::error_code ignored;
+    fs::remove_all(root_ / "etc-xdg", ignored);
+    fs::remove_all(root_ / "home-config", ignored);
+    c.arrange(login_.folders.machine);
+    EXPECT_TRUE(platform::autostart::enable(login_).has_value()) << c.name;
+    EXPECT_EQ(read(user_file()), platform::autostart::desktop_entry_text(login_.entry)) << c.name;
+    EXPECT_EQ(platform::autostart::is_enabled(login_), true) << c.name;
+    EXPECT_TRUE(platform::autostart::disable(login_).has_value()) << c.name;
+    EXPECT_FALSE(fs::exists(user_file())) << c.name;
+    EXPECT_EQ(platform::autostart::is_enabled(login_), false) << c.name;
+  }
+}
+
+TEST_F(XdgAutostartTest, AUserFolderThatCannotBeOneIsTheAnswer) {
   write(login_.folders.machine.parent_path(), "");
-  EXPECT_FALSE(platform::autostart::enable(login_).has_value());
-  EXPECT_FALSE(fs::exists(user_file()));
+  write(login_.folders.user, "");
+  const auto enabled = platform::autostart::enable(login_);
+  ASSERT_FALSE(enabled.has_value());
+  EXPECT_NE(enabled.error().find(login_.folders.user.string()), std::string::npos)
+      << enabled.error();
+  EXPECT_EQ(platform::autostart::is_enabled(login_), false);
 }
 
 TEST_F(XdgAutostartTest, DisableRemovesBothEntriesAndAMissingOneIsNoError) {

@@ -1,6 +1,7 @@
 """The navigation, new-window and title rules in the real program: links to other origins go to
 the desktop's default handler without being loaded, same-origin popups open as windows of their
-own with the requested geometry, and the page title becomes the window title."""
+own with the requested geometry, and the page title becomes the window title, its unread count
+asking attention only when it rises."""
 
 from __future__ import annotations
 
@@ -9,9 +10,11 @@ import sys
 import unittest
 from pathlib import Path
 
+from fake_tray_host import FakeTrayHost
 from korvana_e2e import FakeWorkspaceServer, Session, program_path, wait_until
 
 IDENTIFIER = "com.korvana.workspace"
+PRODUCT = "Korvana Workspace"
 WINDOW_TIMEOUT = 60.0
 LOAD_TIMEOUT = 60.0
 HANDLER_TIMEOUT = 30.0
@@ -66,6 +69,54 @@ TITLE_PAGE = """<!doctype html>
 </script>
 """
 
+# The first load opens a popup on a click and reloads itself once the popup has the focus. The
+# reloaded page marks its title, with the same count, once loaded, then takes its title (or the
+# page to go to) from the server's /next.
+RELOADING_PAGE = """<!doctype html>
+<meta charset="utf-8">
+<title>(3) Inbox</title>
+<style>
+  html, body { margin: 0; }
+  div, button { display: block; width: 100%; height: 100px; margin: 0; }
+</style>
+<div></div>
+<button id="open">open</button>
+<script>
+  const loads = Number(sessionStorage.getItem("loads") || 0) + 1;
+  sessionStorage.setItem("loads", String(loads));
+  if (loads === 1) {
+    document.getElementById("open").addEventListener("click", () => {
+      window.addEventListener("blur", () => { location.reload(); }, {once: true});
+      window.open("/popup-one", "", "width=400,height=300,left=700,top=400");
+    });
+  } else {
+    window.addEventListener("load", () => {
+      document.title = "(3) Inbox, reloaded";
+      let leaving = false;
+      const poll = setInterval(() => {
+        fetch("/next", {cache: "no-store"}).then((r) => r.text()).then((next) => {
+          if (leaving) {
+            return;
+          }
+          if (next.startsWith("/")) {
+            leaving = true;
+            clearInterval(poll);
+            location.href = next;
+          } else if (next) {
+            document.title = next;
+          }
+        }).catch(() => {});
+      }, 100);
+    });
+  }
+</script>
+"""
+
+UNTITLED_PAGE = """<!doctype html>
+<meta charset="utf-8">
+<p>no title here</p>
+"""
+
 # A script of the page sends "main" elsewhere; a second click proves the page is still the one shown.
 SCRIPT_NAVIGATION_PAGE = """<!doctype html>
 <meta charset="utf-8">
@@ -109,6 +160,10 @@ def settings_text(origin: str) -> str:
 
 def html_route(server: FakeWorkspaceServer, path: str, page: str) -> None:
     server.add_route(path, 200, {"Content-Type": "text/html; charset=utf-8"}, page)
+
+
+def tooltip_title(host: FakeTrayHost) -> str:
+    return host.item_property("ToolTip")[2]
 
 
 class NavigationTest(unittest.TestCase):
@@ -227,6 +282,42 @@ class NavigationTest(unittest.TestCase):
             session.click(wid, 5, 5)
             wait_until(lambda: not session.is_urgent(wid), LOAD_TIMEOUT,
                        "the urgency hint stayed after the window got the focus")
+
+    def test_a_reload_to_the_same_count_asks_no_attention_and_a_rise_does(self) -> None:
+        with Session() as session, FakeWorkspaceServer() as server:
+            html_route(server, "/", RELOADING_PAGE)
+            html_route(server, "/popup-one", POPUP_PAGE.format(name="Popup one"))
+            html_route(server, "/untitled", UNTITLED_PAGE)
+            server.add_route("/next", body="")
+            host = FakeTrayHost(session).start()
+            proc = self.start_on_workspace(session, server)
+            wid = session.wait_window(title="(3) Inbox", pid=proc.pid, timeout=WINDOW_TIMEOUT)
+
+            # The click that opens the popup gives "main" the focus, which clears a request for
+            # attention left by the first load.
+            session.click(wid, *OPEN_POINT)
+            popup = session.wait_window(title=re.compile("^Popup one"), pid=proc.pid,
+                                        timeout=WINDOW_TIMEOUT)
+            wait_until(lambda: not session.is_urgent(wid), LOAD_TIMEOUT,
+                       "the urgency hint stayed while the window had the focus")
+
+            # The popup takes the focus; "main" reloads to a page of the same count.
+            session.click(popup, 5, 5)
+            session.wait_title(wid, "(3) Inbox, reloaded", LOAD_TIMEOUT)
+            self.assertNotEqual(session.focused_window(), wid)
+            self.assertFalse(session.is_urgent(wid), "the reload asked for attention")
+            self.assertEqual(tooltip_title(host), f"{PRODUCT} (3 unread)")
+
+            server.add_route("/next", body="(4) Inbox")
+            wait_until(lambda: session.is_urgent(wid), LOAD_TIMEOUT,
+                       lambda: f"no urgency hint; focus on {session.focused_window()}")
+            self.assertEqual(tooltip_title(host), f"{PRODUCT} (4 unread)")
+
+            # A page that sets no title leaves no count behind.
+            server.add_route("/next", body="/untitled")
+            wait_until(lambda: tooltip_title(host) == PRODUCT, LOAD_TIMEOUT,
+                       lambda: f"tooltip is {tooltip_title(host)!r}")
+            self.assertIsNone(proc.poll(), session.stderr(proc))
 
 if __name__ == "__main__":
     unittest.main()

@@ -189,12 +189,19 @@ TEST_F(TrayTest, AutostartWritesAndRemovesTheLoginEntryAndMarksWhatTheDesktopHol
   EXPECT_FALSE(fs::exists(machine_entry(shell_)));
 }
 
-TEST_F(TrayTest, AutostartThatCannotBeSwitchedOnReturnsTheMarkToCleared) {
-  // A file where the machine's folder should be: the entry cannot be written anywhere.
+TEST_F(TrayTest, AutostartGoesToTheUserWhenTheMachinesFolderCannotBeOne) {
   write_file(shell_.home() / "xdg", "");
   control().tray_menu_click("tray", "autostart");
+  EXPECT_EQ(control().check_mark("tray", "autostart"), true);
+  EXPECT_TRUE(fs::exists(user_entry(shell_)));
+}
+
+TEST_F(TrayTest, AutostartThatCannotBeSwitchedOnReturnsTheMarkToCleared) {
+  // Files where both folders should be: the entry cannot be written anywhere.
+  write_file(shell_.home() / "xdg", "");
+  write_file(shell_.home() / "config" / "autostart", "");
+  control().tray_menu_click("tray", "autostart");
   EXPECT_EQ(control().check_mark("tray", "autostart"), false);
-  EXPECT_FALSE(fs::exists(user_entry(shell_)));
 }
 
 TEST_F(TrayTest, AutostartDisablesWhenTheMarkCannotBeRead) {
