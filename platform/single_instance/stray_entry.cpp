@@ -41,11 +41,12 @@ Result<void> remove_stray_entry(const LockFolder& folder, std::string_view name,
     }
     return failure(path, "cannot be examined", std::strerror(errno));
   }
-  if (is_kind(found, kind)) {
-    return {};
-  }
+  // In a folder of this user's own, only a process with more rights than ours put it there.
   if (found.st_uid != ::geteuid()) {
     return failure(path, "cannot be replaced", "it belongs to another user");
+  }
+  if (is_kind(found, kind)) {
+    return {};
   }
   if (S_ISDIR(found.st_mode)) {
     // The folder is private: nobody else can swap what is at this path meanwhile.

@@ -17,7 +17,8 @@ enum class EntryKind {
 };
 
 // Removes the entry `name` in `folder` unless it is missing or an entry of `kind`; never follows
-// a symbolic link. An entry of another user is left alone. The error names the path.
+// a symbolic link. An entry of another user is left alone and gives an error, as does one that
+// cannot be removed; the error names the path.
 [[nodiscard]] Result<void> remove_stray_entry(const LockFolder& folder, std::string_view name,
                                               EntryKind kind);
 
