@@ -379,4 +379,17 @@ TEST(GuardTest, AHandOverThatFailsIsSaidOnStandardError) {
       << said;
 }
 
+TEST(GuardTest, ACommandLineBeyondTheCapIsNotSentAndSaidOnStandardError) {
+  RuntimeDir dir;
+  GuardedCopy first(dir, {kProgram});
+  const std::vector<std::string> args{kProgram, std::string(kMaxPayloadBytes, 'a')};
+  testing::internal::CaptureStderr();
+  const auto second = second_start(first, dir, args);
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->terminated_with, 0);
+  EXPECT_TRUE(first.calls.empty());
+  EXPECT_NE(said.find("is too large to hand over"), std::string::npos) << said;
+}
+
 }  // namespace
