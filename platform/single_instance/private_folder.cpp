@@ -17,6 +17,7 @@ namespace {
 
 constexpr mode_t kPrivateFolderMode = 0700;
 constexpr mode_t kOthersAccess = 0077;
+constexpr mode_t kOthersWrite = 0022;
 constexpr mode_t kPermissionBits = 07777;
 
 std::string mode_text(mode_t mode) {
@@ -40,7 +41,8 @@ posix::UniqueFd open_folder(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::optional<std::string> private_folder_fault(const struct stat& found, uid_t uid) {
+std::optional<std::string> private_folder_fault(const struct stat& found, uid_t uid,
+                                               OthersMay others) {
   if (S_ISLNK(found.st_mode)) {
     return "it is a symbolic link";
   }
@@ -50,13 +52,16 @@ std::optional<std::string> private_folder_fault(const struct stat& found, uid_t 
   if (found.st_uid != uid) {
     return "it belongs to another user";
   }
-  if ((found.st_mode & kOthersAccess) != 0) {
+  if ((found.st_mode & kOthersWrite) != 0) {
+    return "others can write to it (mode " + mode_text(found.st_mode) + ")";
+  }
+  if (others == OthersMay::Nothing && (found.st_mode & kOthersAccess) != 0) {
     return "others have access to it (mode " + mode_text(found.st_mode) + ")";
   }
   return std::nullopt;
 }
 
-Result<posix::UniqueFd> open_private_folder(const std::filesystem::path& path) {
+Result<posix::UniqueFd> open_private_folder(const std::filesystem::path& path, OthersMay others) {
   posix::UniqueFd fd = open_folder(path);
   if (!fd && errno == ENOENT) {
     std::error_code ignored;  // a parent that cannot be made shows in mkdir's error
@@ -76,18 +81,20 @@ Result<posix::UniqueFd> open_private_folder(const std::filesystem::path& path) {
   if (::fstat(fd.get(), &found) != 0) {
     return std::unexpected(std::string("it cannot be examined: ") + std::strerror(errno));
   }
-  if (auto fault = private_folder_fault(found, ::geteuid())) {
+  if (auto fault = private_folder_fault(found, ::geteuid(), others)) {
     return std::unexpected(std::move(*fault));
   }
   return fd;
 }
 
-LockFolderChoice choose_lock_folder(std::span<const std::filesystem::path> candidates,
+LockFolderChoice choose_lock_folder(std::span<const FolderCandidate> candidates,
                                     std::string_view socket_name) {
   LockFolderChoice choice;
-  for (const std::filesystem::path& path : candidates) {
-    const bool tried = std::ranges::any_of(
-        choice.skipped, [&](const SkippedFolder& skipped) { return skipped.path == path; });
+  for (auto candidate = candidates.begin(); candidate != candidates.end(); ++candidate) {
+    const auto& [path, others] = *candidate;
+    const bool tried = std::any_of(candidates.begin(), candidate, [&](const FolderCandidate& c) {
+      return c.path == path && c.others == others;
+    });
     if (path.empty() || tried) {
       continue;
     }
@@ -95,7 +102,7 @@ LockFolderChoice choose_lock_folder(std::span<const std::filesystem::path> candi
       choice.skipped.push_back({path, "the socket path in it is too long for a socket address"});
       continue;
     }
-    auto fd = open_private_folder(path);
+    auto fd = open_private_folder(path, others);
     if (!fd) {
       choice.skipped.push_back({path, std::move(fd.error())});
       continue;

@@ -52,7 +52,11 @@ class Guard : public std::enable_shared_from_this<Guard> {
     const std::string socket_name = identifier + std::string(kSocketSuffix);
     // The cache home stands in for a runtime folder that cannot serve, as GLib has it stand in
     // for one that is not set.
-    const std::array candidates{folders->runtime_dir, folders->cache_home};
+    // Without XDG_RUNTIME_DIR the runtime folder is the cache home: the fallback's rule holds.
+    const OthersMay in_runtime =
+        folders->runtime_dir == folders->cache_home ? OthersMay::Read : OthersMay::Nothing;
+    const std::array candidates{FolderCandidate{folders->runtime_dir, in_runtime},
+                                FolderCandidate{folders->cache_home, OthersMay::Read}};
     LockFolderChoice choice = choose_lock_folder(candidates, socket_name);
     for (const SkippedFolder& skipped : choice.skipped) {
       write_error_line(

@@ -264,6 +264,33 @@ TEST(GuardTest, ARuntimeFolderThatCannotServeGivesWayToTheFallbackFolder) {
   }
 }
 
+// A cache home others may read (mode 0755, common) still holds the lock: only the runtime folder
+// must be closed to everyone else. Unset, the runtime folder is that cache home, said nothing of.
+TEST(GuardTest, AFallbackFolderOthersMayOnlyReadHoldsTheLock) {
+  RuntimeDir dir;
+  const std::filesystem::path fallback = dir.path() / "cache";
+  const std::filesystem::path readable = dir.path() / "readable";
+  for (const auto& folder : {fallback, readable}) {
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  }
+  for (const auto& runtime : {readable, fallback}) {
+    testing::internal::CaptureStderr();
+    GuardedCopy first(dir, {kProgram}, runtime);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("skipped the folder " + fallback.string()), std::string::npos) << said;
+    EXPECT_EQ(said.find("skipped the folder " + readable.string()) != std::string::npos,
+              runtime == readable)
+        << said;
+    EXPECT_TRUE(first.runtime_started());
+    EXPECT_TRUE(std::filesystem::is_socket(fallback / (kIdentifier + "-sic"s))) << runtime;
+    const auto second = second_start(first, dir, {kProgram, "korvana://x"}, runtime);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->terminated_with, 0);
+    EXPECT_EQ(first.calls.size(), 1U) << runtime;
+  }
+}
+
 TEST(GuardDeathTest, WithoutAnyFolderOfItsOwnTheStartEndsNamingTheFolders) {
   // The child forks from here, so it sees the same temporary folder.
   GTEST_FLAG_SET(death_test_style, "fast");

@@ -30,28 +30,36 @@ struct stat entry(mode_t type_and_mode, uid_t uid) {
   return found;
 }
 
-TEST(PrivateFolderFault, OnlyAFolderOfTheUserClosedToOthersIsPrivate) {
+TEST(PrivateFolderFault, OnlyAFolderOfTheUserThatNoOneElseMayUseOrWriteToServes) {
   const uid_t me = 1000;
   struct Case {
     const char* name;
     struct stat found;
-    std::optional<std::string> fault;
+    std::optional<std::string> runtime_fault;   // closed to everyone else
+    std::optional<std::string> fallback_fault;  // no one else may write
   };
   const Case cases[] = {
-      {"private folder", entry(S_IFDIR | 0700, me), std::nullopt},
-      {"private folder with the sticky bit", entry(S_IFDIR | 01700, me), std::nullopt},
-      {"readable by all", entry(S_IFDIR | 0755, me), "others have access to it (mode 0755)"},
-      {"searchable by others", entry(S_IFDIR | 0701, me), "others have access to it (mode 0701)"},
-      {"shared with the group", entry(S_IFDIR | 0770, me), "others have access to it (mode 0770)"},
+      {"private folder", entry(S_IFDIR | 0700, me), std::nullopt, std::nullopt},
+      {"private folder with the sticky bit", entry(S_IFDIR | 01700, me), std::nullopt,
+       std::nullopt},
+      {"readable by all", entry(S_IFDIR | 0755, me), "others have access to it (mode 0755)",
+       std::nullopt},
+      {"searchable by others", entry(S_IFDIR | 0701, me), "others have access to it (mode 0701)",
+       std::nullopt},
+      {"shared with the group", entry(S_IFDIR | 0770, me), "others can write to it (mode 0770)",
+       "others can write to it (mode 0770)"},
       {"world-writable like /tmp", entry(S_IFDIR | 01777, me),
-       "others have access to it (mode 1777)"},
-      {"another user's", entry(S_IFDIR | 0700, me + 1), "it belongs to another user"},
-      {"a regular file", entry(S_IFREG | 0700, me), "it is not a folder"},
-      {"a socket", entry(S_IFSOCK | 0700, me), "it is not a folder"},
-      {"a symbolic link", entry(S_IFLNK | 0777, me), "it is a symbolic link"},
+       "others can write to it (mode 1777)", "others can write to it (mode 1777)"},
+      {"another user's", entry(S_IFDIR | 0700, me + 1), "it belongs to another user",
+       "it belongs to another user"},
+      {"a regular file", entry(S_IFREG | 0700, me), "it is not a folder", "it is not a folder"},
+      {"a socket", entry(S_IFSOCK | 0700, me), "it is not a folder", "it is not a folder"},
+      {"a symbolic link", entry(S_IFLNK | 0777, me), "it is a symbolic link",
+       "it is a symbolic link"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(private_folder_fault(c.found, me), c.fault) << c.name;
+    EXPECT_EQ(private_folder_fault(c.found, me, OthersMay::Nothing), c.runtime_fault) << c.name;
+    EXPECT_EQ(private_folder_fault(c.found, me, OthersMay::Read), c.fallback_fault) << c.name;
   }
 }
 
@@ -71,7 +79,7 @@ TEST(OpenPrivateFolder, JudgesTheFolderItselfAndMakesAMissingOnePrivate) {
       {"missing", {}, nullptr},
       {"private", folder_with_mode(0700), nullptr},
       {"readable by all", folder_with_mode(0755), "others have access to it (mode 0755)"},
-      {"world-writable", folder_with_mode(01777), "others have access to it (mode 1777)"},
+      {"world-writable", folder_with_mode(01777), "others can write to it (mode 1777)"},
       {"a regular file",
        [](const auto& path) { std::ofstream(path) << "x"; }, "it is not a folder"},
       {"a symbolic link to a private folder",
@@ -91,7 +99,7 @@ TEST(OpenPrivateFolder, JudgesTheFolderItselfAndMakesAMissingOnePrivate) {
     if (c.make) {
       c.make(path);
     }
-    const auto opened = open_private_folder(path);
+    const auto opened = open_private_folder(path, OthersMay::Nothing);
     if (c.fault == nullptr) {
       ASSERT_TRUE(opened.has_value()) << c.name << ": " << opened.error();
       struct stat found {};
@@ -114,7 +122,7 @@ TEST(OpenPrivateFolder, AFolderOfAnotherUserIsRefused) {
   std::filesystem::create_directory(path);
   ASSERT_EQ(::chmod(path.c_str(), 0700), 0);
   ASSERT_EQ(::chown(path.c_str(), kOtherUser, kOtherUser), 0);
-  const auto opened = open_private_folder(path);
+  const auto opened = open_private_folder(path, OthersMay::Nothing);
   ASSERT_FALSE(opened.has_value());
   EXPECT_EQ(opened.error(), "it belongs to another user");
 }
@@ -122,7 +130,7 @@ TEST(OpenPrivateFolder, AFolderOfAnotherUserIsRefused) {
 TEST(OpenPrivateFolder, AFolderThatCannotBeMadeSaysWhy) {
   TempDir dir;
   std::ofstream(dir.path() / "file") << "x";
-  const auto opened = open_private_folder(dir.path() / "file" / "runtime");
+  const auto opened = open_private_folder(dir.path() / "file" / "runtime", OthersMay::Nothing);
   ASSERT_FALSE(opened.has_value());
   EXPECT_TRUE(opened.error().starts_with("it cannot be ")) << opened.error();
 }
@@ -133,6 +141,9 @@ TEST(ChooseLockFolder, TheFirstFolderThatServesIsTakenAndEachSkippedOneSaysWhy) 
   const auto open_to_all = dir.path() / "open";
   std::filesystem::create_directory(open_to_all);
   ASSERT_EQ(::chmod(open_to_all.c_str(), 0777), 0);
+  const auto readable = dir.path() / "readable";
+  std::filesystem::create_directory(readable);
+  ASSERT_EQ(::chmod(readable.c_str(), 0755), 0);
   const auto file = dir.path() / "file";
   std::ofstream(file) << "x";
   const std::string socket_name = "com.example.guard-sic";
@@ -142,35 +153,47 @@ TEST(ChooseLockFolder, TheFirstFolderThatServesIsTakenAndEachSkippedOneSaysWhy) 
       dir.path() / std::string(room - dir.path().string().size() - 1 - socket_name.size(), 'd');
   std::filesystem::create_directory(deep);
   ASSERT_EQ(::chmod(deep.c_str(), 0700), 0);
+  const auto runtime = [](const std::filesystem::path& path) {
+    return FolderCandidate{path, OthersMay::Nothing};
+  };
+  const auto fallback = [](const std::filesystem::path& path) {
+    return FolderCandidate{path, OthersMay::Read};
+  };
 
   struct Case {
     const char* name;
-    std::vector<std::filesystem::path> candidates;
+    std::vector<FolderCandidate> candidates;
     std::optional<std::filesystem::path> chosen;
     std::vector<std::string> skipped;  // "path: reason"
   };
   const Case cases[] = {
-      {"the runtime folder serves", {good, open_to_all}, good, {}},
+      {"the runtime folder serves", {runtime(good), fallback(open_to_all)}, good, {}},
       {"a file gives way to the fallback",
-       {file, good},
+       {runtime(file), fallback(good)},
        good,
        {file.string() + ": it is not a folder"}},
-      {"a folder open to others gives way",
-       {open_to_all, good},
+      {"a runtime folder open to others gives way",
+       {runtime(open_to_all), fallback(good)},
        good,
-       {open_to_all.string() + ": others have access to it (mode 0777)"}},
+       {open_to_all.string() + ": others can write to it (mode 0777)"}},
+      {"a runtime folder others may read gives way to a fallback others may read",
+       {runtime(readable), fallback(readable)},
+       readable,
+       {readable.string() + ": others have access to it (mode 0755)"}},
       {"a socket path too long gives way",
-       {deep, good},
+       {runtime(deep), fallback(good)},
        good,
        {deep.string() + ": the socket path in it is too long for a socket address"}},
       {"neither serves",
-       {file, open_to_all},
+       {runtime(file), fallback(open_to_all)},
        std::nullopt,
        {file.string() + ": it is not a folder",
-        open_to_all.string() + ": others have access to it (mode 0777)"}},
-      {"one folder named twice is tried once", {file, file}, std::nullopt,
+        open_to_all.string() + ": others can write to it (mode 0777)"}},
+      {"one folder named twice under one rule is tried once",
+       {fallback(file), fallback(file)},
+       std::nullopt,
        {file.string() + ": it is not a folder"}},
-      {"an unknown folder is passed over", {{}, good}, good, {}},
+      {"an unknown folder is passed over", {runtime({}), fallback(good)}, good, {}},
   };
   for (const Case& c : cases) {
     const LockFolderChoice choice = choose_lock_folder(c.candidates, socket_name);
@@ -189,7 +212,7 @@ TEST(ChooseLockFolder, TheFirstFolderThatServesIsTakenAndEachSkippedOneSaysWhy) 
   const auto fits = deep.string().substr(0, deep.string().size() - 1);
   std::filesystem::create_directory(fits);
   ASSERT_EQ(::chmod(fits.c_str(), 0700), 0);
-  const std::vector<std::filesystem::path> just_fits{fits};
+  const std::vector<FolderCandidate> just_fits{runtime(fits)};
   EXPECT_TRUE(choose_lock_folder(just_fits, socket_name).chosen.has_value());
 }
 

@@ -163,7 +163,6 @@ class SecondStartTest(unittest.TestCase):
             runtime = session.home / "runtime-file"
             runtime.write_text("not a folder")
             cache_home = Path(session.env["XDG_CACHE_HOME"])
-            cache_home.chmod(0o700)  # as a desktop session's own cache home is
             env = dict(session.env, XDG_RUNTIME_DIR=str(runtime))
             first = self.hidden_first_and_handed_over_second(session, env)
             self.assertIn(f"{GUARD_MESSAGE}skipped the folder {runtime}: it is not a folder",
