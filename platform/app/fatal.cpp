@@ -58,7 +58,13 @@ iovec piece(std::string_view text) noexcept {
 void fatal(std::string_view message) noexcept { fatal_joined({message}); }
 
 void fatal_joined(std::initializer_list<std::string_view> parts) noexcept {
-  // Nothing here allocates: this also ends a process whose memory ran out.
+  std::fflush(stdout);
+  write_error_line(parts);
+  ::_exit(kFatalExitStatus);
+}
+
+void write_error_line(std::initializer_list<std::string_view> parts) noexcept {
+  // Nothing here allocates: this also serves a process whose memory ran out.
   std::array<iovec, kMaxParts + 1> pieces{};
   std::size_t count = 0;
   for (const std::string_view part : parts) {
@@ -68,9 +74,7 @@ void fatal_joined(std::initializer_list<std::string_view> parts) noexcept {
     pieces[count++] = piece(part);
   }
   pieces[count++] = piece(kLineEnd);
-  std::fflush(stdout);
   write_all(std::span(pieces.data(), count));
-  ::_exit(kFatalExitStatus);
 }
 
 void fail_fast_on_terminate() noexcept { std::set_terminate(&terminate_handler); }

@@ -14,6 +14,10 @@ inline constexpr int kFatalExitStatus = 7;
 // nothing, so it serves where memory may have run out.
 [[noreturn]] void fatal_joined(std::initializer_list<std::string_view> parts) noexcept;
 
+// Writes the parts (at most eight) as one line on the standard error stream, as fatal_joined
+// does, and returns: for what the user must hear although the process goes on.
+void write_error_line(std::initializer_list<std::string_view> parts) noexcept;
+
 // Makes std::terminate (an exception nothing caught, on any thread) take the fail-fast above,
 // with the exception's text, instead of aborting.
 void fail_fast_on_terminate() noexcept;

@@ -12,8 +12,11 @@
 namespace platform::single_instance {
 
 inline constexpr std::size_t kFrameHeaderBytes = 8;
-// Far above what a command line can hold; a larger length is refused before anything is kept.
-inline constexpr std::uint32_t kMaxPayloadBytes = 4U * 1024U * 1024U;
+// Covers the largest command line Linux passes: execve takes at most 6 MiB of argument and
+// environment text (3/4 of the kernel's 8 MiB stack default, however high the stack limit),
+// and writing it as valid UTF-8 turns each invalid byte into 3; 1 MiB more holds the working
+// directory. A larger length is refused before anything is kept.
+inline constexpr std::uint32_t kMaxPayloadBytes = ((3U * 6U) + 1U) * 1024U * 1024U;
 // The first instance's answer, sent after the second-instance callback ran (or at once for a
 // kind it ignores).
 inline constexpr char kHandOverAnswer = '\1';

@@ -97,7 +97,11 @@ HandOverOutcome hand_over(const std::filesystem::path& socket_path, std::string_
   }
   std::optional<posix::UniqueFd> connection;
   for (int attempt = 0; attempt < timing.search_attempts && !connection; ++attempt) {
-    connection = connect_to(*address);
+    // connect follows a symbolic link; what stands there before the first copy replaced it
+    // must not receive the payload.
+    if (is_socket_of_this_user(socket_path)) {
+      connection = connect_to(*address);
+    }
     if (!connection) {
       std::this_thread::sleep_for(timing.search_pause);
     }

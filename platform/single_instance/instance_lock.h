@@ -22,7 +22,10 @@ struct LockUnavailable {
 using LockAttempt = std::variant<LockTaken, LockHeldElsewhere, LockUnavailable>;
 
 // Never waits. The file is created (mode 0600) when missing and never removed, so two starts
-// always lock the same file.
+// always lock the same file. A symbolic link is never followed, and anything but a regular file
+// at the path is unavailable.
 [[nodiscard]] LockAttempt try_instance_lock(const std::filesystem::path& path);
+// The same for the entry `name` of the open folder `folder_fd`.
+[[nodiscard]] LockAttempt try_instance_lock(int folder_fd, const std::string& name);
 
 }  // namespace platform::single_instance

@@ -1,5 +1,6 @@
 #include "platform/single_instance/single_instance.h"
 
+#include <array>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -9,11 +10,14 @@
 #include <utility>
 
 #include "platform/app/exit_codes.h"
+#include "platform/app/fatal.h"
 #include "platform/single_instance/frame.h"
 #include "platform/single_instance/hand_over_client.h"
 #include "platform/single_instance/hand_over_server.h"
 #include "platform/single_instance/instance_lock.h"
 #include "platform/single_instance/payload.h"
+#include "platform/single_instance/private_folder.h"
+#include "platform/single_instance/stray_entry.h"
 
 namespace platform::single_instance {
 
@@ -22,6 +26,7 @@ namespace {
 // Connections being read at once; a further one ends the oldest, so peers that never finish
 // cannot keep later second starts from being heard.
 constexpr std::size_t kMaxPendingHandOvers = 8;
+constexpr std::string_view kMessagePrefix = "single instance: ";
 
 std::string current_directory() {
   std::error_code error;
@@ -34,29 +39,48 @@ class Guard : public std::enable_shared_from_this<Guard> {
  public:
   Guard(AppHandle app, Settings settings) : app_(app), settings_(std::move(settings)) {}
 
-  // Takes the lock, or hands this start over and ends the process.
+  // Takes the lock, or hands this start over and ends the process. Whatever stands at the lock's
+  // or the socket's path is replaced; where that cannot be, the start ends rather than run as a
+  // second first copy on the same profile.
   void start() {
     auto folders = app_.known_folders();
     if (!folders) {
       return;  // nowhere to hold a lock: this copy runs as the first
     }
-    const std::filesystem::path& dir = folders->runtime_dir;
-    // Without XDG_RUNTIME_DIR the folder is the cache home, which a new account may not have
-    // yet; unmade, the lock would fail and a later start, once it exists, would be a second first.
-    std::error_code ignored;
-    std::filesystem::create_directories(dir, ignored);
     const std::string& identifier = app_.identifier();
-    auto attempt = try_instance_lock(dir / (identifier + std::string(kLockSuffix)));
-    const std::filesystem::path socket_path = dir / (identifier + std::string(kSocketSuffix));
+    const std::string lock_name = identifier + std::string(kLockSuffix);
+    const std::string socket_name = identifier + std::string(kSocketSuffix);
+    // The cache home stands in for a runtime folder that cannot serve, as GLib has it stand in
+    // for one that is not set.
+    // Without XDG_RUNTIME_DIR the runtime folder is the cache home: the fallback's rule holds.
+    const OthersMay in_runtime =
+        folders->runtime_dir == folders->cache_home ? OthersMay::Read : OthersMay::Nothing;
+    const std::array candidates{FolderCandidate{folders->runtime_dir, in_runtime},
+                                FolderCandidate{folders->cache_home, OthersMay::Read}};
+    LockFolderChoice choice = choose_lock_folder(candidates, socket_name);
+    for (const SkippedFolder& skipped : choice.skipped) {
+      write_error_line(
+          {kMessagePrefix, "skipped the folder ", skipped.path.native(), ": ", skipped.reason});
+    }
+    if (!choice.chosen) {
+      if (folders->cache_home.empty()) {
+        write_error_line({kMessagePrefix, "no folder for the lock; this copy runs as the first"});
+        return;
+      }
+      fatal_joined({kMessagePrefix, "no folder of this user's own to hold the lock in"});
+    }
+    const LockFolder& folder = *choice.chosen;
+    const std::filesystem::path socket_path = folder.path / socket_name;
+    auto attempt = take_lock(folder, lock_name);
     if (std::holds_alternative<LockHeldElsewhere>(attempt)) {
       hand_over_and_end(socket_path);
       return;
     }
-    if (auto* taken = std::get_if<LockTaken>(&attempt)) {
-      lock_ = std::move(taken->fd);
-      listen(socket_path);
+    lock_ = std::move(std::get<LockTaken>(attempt).fd);
+    if (auto cleared = remove_stray_entry(folder, socket_name, EntryKind::Socket); !cleared) {
+      fatal_joined({kMessagePrefix, cleared.error()});
     }
-    // Any other failure: the first instance, without a socket (it could replace a live one).
+    listen(socket_path);
   }
 
   void release() {
@@ -92,18 +116,56 @@ class Guard : public std::enable_shared_from_this<Guard> {
   std::map<int, Pending> pending_;  // by descriptor
   std::vector<int> arrival_order_;
 
+  // Taken or held elsewhere; a stray entry at the path is replaced first.
+  static LockAttempt take_lock(const LockFolder& folder, const std::string& name) {
+    auto attempt = try_instance_lock(folder.fd.get(), name);
+    if (!std::holds_alternative<LockUnavailable>(attempt)) {
+      return attempt;
+    }
+    {
+      const auto held = hold_for_repair(folder);
+      if (!held) {
+        fatal_joined({kMessagePrefix, held.error()});
+      }
+      if (auto cleared = remove_stray_entry(folder, name, EntryKind::RegularFile); !cleared) {
+        fatal_joined({kMessagePrefix, cleared.error()});
+      }
+      attempt = try_instance_lock(folder.fd.get(), name);
+    }
+    if (const auto* unavailable = std::get_if<LockUnavailable>(&attempt)) {
+      fatal_joined({kMessagePrefix, (folder.path / name).native(), " cannot be locked: ",
+                    unavailable->reason});
+    }
+    return attempt;
+  }
+
   void hand_over_and_end(const std::filesystem::path& socket_path) {
-    const std::string frame =
-        encode_frame(kPayloadKind, encode_payload(current_directory(), app_.arguments()));
-    // Whatever the outcome, this start ends here.
-    (void)hand_over(socket_path, frame);
+    const std::string payload = encode_payload(current_directory(), app_.arguments());
+    // Whatever the outcome, this start ends here; one that hands nothing over says so.
+    if (payload.size() > kMaxPayloadBytes) {
+      write_error_line({kMessagePrefix, "the command line (", std::to_string(payload.size()),
+                        " bytes) is too large to hand over; it is lost"});
+    } else {
+      switch (hand_over(socket_path, encode_frame(kPayloadKind, payload))) {
+        case HandOverOutcome::Answered:
+          break;
+        case HandOverOutcome::NoFirstInstance:
+          write_error_line({kMessagePrefix, "no running copy listens at ", socket_path.native(),
+                            "; the command line is lost"});
+          break;
+        case HandOverOutcome::NoAnswer:
+          write_error_line({kMessagePrefix, "the running copy at ", socket_path.native(),
+                            " did not take the command line"});
+          break;
+      }
+    }
     app_.exit(kDefaultExitCode);
   }
 
   void listen(const std::filesystem::path& socket_path) {
     auto listener = listen_for_hand_overs(socket_path);
     if (!listener) {
-      return;  // later starts find nobody and give up after their search
+      fatal_joined({kMessagePrefix, "no hand-over socket: ", listener.error()});
     }
     std::weak_ptr<Guard> weak = weak_from_this();
     auto watch = app_.watch_input(listener->get(), [weak] {
@@ -112,7 +174,7 @@ class Guard : public std::enable_shared_from_this<Guard> {
     });
     if (!watch) {
       ::unlink(socket_path.c_str());
-      return;
+      fatal_joined({kMessagePrefix, "the hand-over socket cannot be watched: ", watch.error()});
     }
     listener_ = std::move(*listener);
     spare_ = reserve_descriptor();

@@ -1,7 +1,9 @@
 // The single-instance guard: a second start hands its arguments to the first and exits.
 //
 // The first copy holds the lock file "<identifier>-sim" (flock) in the user's runtime folder and
-// listens on the unix socket "<identifier>-sic" beside it, serviced on the UI thread. A start
+// listens on the unix socket "<identifier>-sic" beside it, serviced on the UI thread. A runtime
+// folder that is not the user's own and closed to others gives way to the cache home; whatever
+// else stands at the two paths is replaced. A start
 // that finds the lock held elsewhere sends its working directory and arguments there (the
 // hand-over payload, kind 1543, in one frame), waits for the answer and ends with exit code 0,
 // before the runtime connects to the display or starts the web engine.

@@ -1,5 +1,6 @@
 #include "platform/single_instance/unix_socket.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -16,6 +17,12 @@ Result<sockaddr_un> socket_address(const std::filesystem::path& path) {
   }
   std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
   return address;
+}
+
+bool is_socket_of_this_user(const std::filesystem::path& path) {
+  struct stat found {};
+  return ::lstat(path.c_str(), &found) == 0 && S_ISSOCK(found.st_mode) &&
+         found.st_uid == ::geteuid();
 }
 
 bool peer_is_this_user(int fd) {

@@ -43,10 +43,11 @@ TEST(Frame, EveryShortPrefixAsksForMore) {
 TEST(Frame, LengthBeyondTheLimitIsRejectedFromTheHeaderAlone) {
   const std::string header = "\x07\x06\0\0\xFF\xFF\xFF\xFF"s;
   EXPECT_TRUE(std::holds_alternative<FrameRejected>(read_frame(header)));
-  const std::string just_over = encode_frame(1543, "").substr(0, 4) + "\x01\0\x40\0"s;
+  const std::string just_over = encode_frame(1543, "").substr(0, 4) + "\x01\0\x30\x01"s;
   EXPECT_TRUE(std::holds_alternative<FrameRejected>(read_frame(just_over)));
-  const std::string at_limit = encode_frame(1543, "").substr(0, 4) + "\0\0\x40\0"s;
-  ASSERT_EQ(kMaxPayloadBytes, 0x400000U);
+  const std::string at_limit = encode_frame(1543, "").substr(0, 4) + "\0\0\x30\x01"s;
+  // Three bytes for each of the 6 MiB Linux passes to a program, and room for the directory.
+  ASSERT_EQ(kMaxPayloadBytes, 0x1300000U);
   EXPECT_TRUE(std::holds_alternative<FrameIncomplete>(read_frame(at_limit)));
 }
 

@@ -1,6 +1,7 @@
 // The single-instance guard as the shell runs it: the first copy holds the lock and services the
 // socket on its loop; a second copy hands over and ends before its runtime starts.
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/app/app.h"
+#include "platform/app/fatal.h"
 #include "platform/single_instance/frame.h"
 #include "platform/single_instance/hand_over_client.h"
 #include "platform/single_instance/hand_over_server.h"
@@ -90,13 +92,13 @@ struct GuardedCopy {
 };
 
 // A second copy started on its own thread while the first services its socket.
-std::shared_ptr<platform::testing::TestControl> second_start(const GuardedCopy& first,
-                                                            const RuntimeDir& dir,
-                                                            std::vector<std::string> args) {
+std::shared_ptr<platform::testing::TestControl> second_start(
+    const GuardedCopy& first, const RuntimeDir& dir, std::vector<std::string> args,
+    std::optional<std::filesystem::path> runtime_dir = std::nullopt) {
   std::shared_ptr<platform::testing::TestControl> second_control;
   std::atomic<bool> ended = false;
   std::thread second([&] {
-    GuardedCopy second_copy(dir, std::move(args));
+    GuardedCopy second_copy(dir, std::move(args), runtime_dir);
     second_control = second_copy.control;
     ended = true;
   });
@@ -238,22 +240,183 @@ TEST(GuardTest, SilentAndBrokenPeersNeverKeepASecondStartFromBeingHeard) {
   EXPECT_EQ(::recv(huge.get(), &answer, 1, MSG_DONTWAIT), 0) << "a refused frame is closed";
 }
 
-TEST(GuardTest, WithoutAUsableRuntimeFolderTheCopyRunsAsTheFirst) {
+TEST(GuardTest, ARuntimeFolderThatCannotServeGivesWayToTheFallbackFolder) {
   RuntimeDir dir;
-  // A file where the folder would be made: neither the folder nor the lock can exist.
   std::ofstream(dir.path() / "file") << "not a folder";
-  auto control = std::make_shared<platform::testing::TestControl>();
-  control->folders.runtime_dir = dir.path() / "file" / "runtime";
-  platform::AppBuilder builder;
-  builder.add_facility(make_facility({}));
-  platform::Context context;
-  context.identifier = kIdentifier;
-  auto built = std::move(builder).build(std::move(context),
-                                        std::make_unique<platform::testing::TestRuntime>(control));
-  ASSERT_TRUE(built.has_value());
-  EXPECT_TRUE(control->config.has_value());
-  EXPECT_TRUE(control->watched_fds().empty());
-  EXPECT_FALSE(control->terminated_with.has_value());
+  const std::filesystem::path fallback = dir.path() / "cache";
+  const std::filesystem::path runtimes[] = {dir.path() / "file", dir.path() / "file" / "runtime",
+                                            dir.path() / std::string(120, 'r')};
+  for (const auto& runtime : runtimes) {
+    testing::internal::CaptureStderr();
+    GuardedCopy first(dir, {kProgram}, runtime);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("skipped the folder " + runtime.string() + ": "), std::string::npos)
+        << said;
+    EXPECT_TRUE(first.runtime_started());
+    EXPECT_TRUE(std::filesystem::is_socket(fallback / (kIdentifier + "-sic"s))) << runtime;
+    struct stat made {};
+    ASSERT_EQ(::stat(fallback.c_str(), &made), 0);
+    EXPECT_EQ(made.st_mode & 0777, 0700U);
+    const auto second = second_start(first, dir, {kProgram, "korvana://x"}, runtime);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->terminated_with, 0);
+    EXPECT_EQ(first.calls.size(), 1U) << runtime;
+  }
+}
+
+// A cache home others may read (mode 0755, common) still holds the lock: only the runtime folder
+// must be closed to everyone else. Unset, the runtime folder is that cache home, said nothing of.
+TEST(GuardTest, AFallbackFolderOthersMayOnlyReadHoldsTheLock) {
+  RuntimeDir dir;
+  const std::filesystem::path fallback = dir.path() / "cache";
+  const std::filesystem::path readable = dir.path() / "readable";
+  for (const auto& folder : {fallback, readable}) {
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  }
+  for (const auto& runtime : {readable, fallback}) {
+    testing::internal::CaptureStderr();
+    GuardedCopy first(dir, {kProgram}, runtime);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("skipped the folder " + fallback.string()), std::string::npos) << said;
+    EXPECT_EQ(said.find("skipped the folder " + readable.string()) != std::string::npos,
+              runtime == readable)
+        << said;
+    EXPECT_TRUE(first.runtime_started());
+    EXPECT_TRUE(std::filesystem::is_socket(fallback / (kIdentifier + "-sic"s))) << runtime;
+    const auto second = second_start(first, dir, {kProgram, "korvana://x"}, runtime);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->terminated_with, 0);
+    EXPECT_EQ(first.calls.size(), 1U) << runtime;
+  }
+}
+
+TEST(GuardDeathTest, WithoutAnyFolderOfItsOwnTheStartEndsNamingTheFolders) {
+  // The child forks from here, so it sees the same temporary folder.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  RuntimeDir dir;
+  std::ofstream(dir.path() / "file") << "not a folder";
+  const std::filesystem::path file = dir.path() / "file";
+  const auto start = [&] {
+    auto control = std::make_shared<platform::testing::TestControl>();
+    control->folders = {dir.path() / "config", dir.path() / "data", file, file / "runtime"};
+    platform::AppBuilder builder;
+    builder.add_facility(make_facility({}));
+    platform::Context context;
+    context.identifier = kIdentifier;
+    (void)std::move(builder).build(std::move(context),
+                                   std::make_unique<platform::testing::TestRuntime>(control));
+  };
+  EXPECT_EXIT(start(), ::testing::ExitedWithCode(platform::kFatalExitStatus),
+      "skipped the folder " + (file / "runtime").string() + ": .*\n.*skipped the folder " +
+          file.string() + ": it is not a folder\n.*no folder of this user's own");
+}
+
+// What may stand at the lock's or the socket's path before a first start.
+struct StrayEntry {
+  const char* name;
+  bool at_lock;  // else at the socket's path
+  std::function<void(const std::filesystem::path&)> make;
+};
+
+const StrayEntry kStrayEntries[] = {
+    {"a folder at the lock", true,
+     [](const auto& path) { std::filesystem::create_directories(path / "inside"); }},
+    {"a dangling symbolic link at the lock", true,
+     [](const auto& path) { std::filesystem::create_symlink(path.string() + "-gone", path); }},
+    {"a symbolic link to a file at the lock", true,
+     [](const auto& path) {
+       std::ofstream(path.string() + "-target") << "kept";
+       std::filesystem::create_symlink(path.string() + "-target", path);
+     }},
+    {"a FIFO at the lock", true, [](const auto& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+    {"a regular file at the socket", false,
+     [](const auto& path) { std::ofstream(path) << "not a socket"; }},
+    {"a folder at the socket", false,
+     [](const auto& path) { std::filesystem::create_directories(path / "inside"); }},
+    {"a symbolic link to a socket at the socket", false,
+     [](const auto& path) {
+       auto elsewhere = listen_for_hand_overs(path.string() + "-elsewhere");
+       ASSERT_TRUE(elsewhere.has_value());
+       std::filesystem::create_symlink(path.string() + "-elsewhere", path);
+     }},
+};
+
+TEST(GuardTest, AnythingElseAtTheLockOrTheSocketIsReplacedAndOneCopyRuns) {
+  for (const StrayEntry& entry : kStrayEntries) {
+    RuntimeDir dir;
+    entry.make(entry.at_lock ? dir.lock() : dir.socket());
+    GuardedCopy first(dir, {kProgram});
+    EXPECT_TRUE(first.runtime_started()) << entry.name;
+    EXPECT_TRUE(std::holds_alternative<LockHeldElsewhere>(try_instance_lock(dir.lock())))
+        << entry.name;
+    EXPECT_TRUE(std::filesystem::is_socket(std::filesystem::symlink_status(dir.socket())))
+        << entry.name;
+    const auto second = second_start(first, dir, {kProgram, "korvana://x"});
+    ASSERT_TRUE(second) << entry.name;
+    EXPECT_EQ(second->terminated_with, 0) << entry.name;
+    EXPECT_FALSE(second->config.has_value()) << entry.name;
+    EXPECT_EQ(first.calls.size(), 1U) << entry.name;
+    EXPECT_TRUE(std::filesystem::exists(dir.lock().string() + "-target") ||
+                !std::string_view(entry.name).contains("to a file"))
+        << "the link's target is left alone";
+  }
+}
+
+TEST(GuardDeathTest, AnEntryOfAnotherUserThatCannotBeReplacedEndsTheStartNamingIt) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root to make an entry of another user";
+  }
+  // The child forks from here, so it sees the same temporary folder.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  for (const bool at_lock : {true, false}) {
+    RuntimeDir dir;
+    const auto path = at_lock ? dir.lock() : dir.socket();
+    std::filesystem::create_directory(path);
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    EXPECT_EXIT({ GuardedCopy copy(dir, {kProgram}); },
+                ::testing::ExitedWithCode(platform::kFatalExitStatus),
+                path.string() + " cannot be replaced: it belongs to another user");
+  }
+}
+
+TEST(GuardTest, ASecondStartOfFiveMebibytesOfArgumentsArrivesWhole) {
+  RuntimeDir dir;
+  GuardedCopy first(dir, {kProgram});
+  std::vector<std::string> args{kProgram};
+  for (int i = 0; i < 40; ++i) {
+    args.push_back(std::to_string(i) + std::string(128 * 1024 - 8, 'a' + (i % 26)));
+  }
+  const auto second = second_start(first, dir, args);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->terminated_with, 0);
+  ASSERT_EQ(first.calls.size(), 1U);
+  EXPECT_EQ(first.calls[0].args, args);
+}
+
+TEST(GuardTest, AHandOverThatFailsIsSaidOnStandardError) {
+  RuntimeDir dir;
+  auto held = try_instance_lock(dir.lock());  // a first copy that never listens
+  ASSERT_TRUE(std::holds_alternative<LockTaken>(held));
+  testing::internal::CaptureStderr();
+  GuardedCopy second(dir, {kProgram, "korvana://x"});
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(second.control->terminated_with, 0);
+  EXPECT_NE(said.find("no running copy listens at " + dir.socket().string()), std::string::npos)
+      << said;
+}
+
+TEST(GuardTest, ACommandLineBeyondTheCapIsNotSentAndSaidOnStandardError) {
+  RuntimeDir dir;
+  GuardedCopy first(dir, {kProgram});
+  const std::vector<std::string> args{kProgram, std::string(kMaxPayloadBytes, 'a')};
+  testing::internal::CaptureStderr();
+  const auto second = second_start(first, dir, args);
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->terminated_with, 0);
+  EXPECT_TRUE(first.calls.empty());
+  EXPECT_NE(said.find("is too large to hand over"), std::string::npos) << said;
 }
 
 }  // namespace

@@ -265,6 +265,19 @@ TEST(HandOverClientTest, NobodyListeningMeansNothingIsSent) {
             HandOverOutcome::NoFirstInstance);
 }
 
+TEST(HandOverClientTest, ASymbolicLinkAtTheSocketsPathIsNeverFollowed) {
+  TempDir dir;
+  const auto elsewhere = dir.path() / "elsewhere-sic";
+  auto listener = listen_for_hand_overs(elsewhere);
+  ASSERT_TRUE(listener.has_value());
+  const auto path = dir.path() / "app-sic";
+  std::filesystem::create_symlink(elsewhere, path);
+  EXPECT_EQ(hand_over(path, encode_frame(kPayloadKind, "x"), kQuickTiming),
+            HandOverOutcome::NoFirstInstance);
+  auto spare = reserve_descriptor();
+  EXPECT_FALSE(accept_hand_over(listener->get(), spare).has_value()) << "nothing connected there";
+}
+
 TEST(HandOverClientTest, AListenerThatNeverAnswersEndsTheWait) {
   TempDir dir;
   const auto path = dir.path() / "app-sic";

@@ -1,14 +1,17 @@
 """One copy per user, end to end: a second start hands its command line to the running copy and
 ends with 0 before it touches the display; its link reaches the launcher page or the workspace;
-a copy killed outright never blocks the next start."""
+a copy killed outright never blocks the next start; whatever stands at the lock's or the socket's
+path, or in XDG_RUNTIME_DIR, still leaves one copy; a command line of 5 MiB is handed over whole."""
 
 from __future__ import annotations
 
 import os
 import re
+import resource
 import signal
 import unittest
 from pathlib import Path
+from subprocess import Popen
 
 from fake_tray_host import FakeTrayHost
 from korvana_e2e import FakeWorkspaceServer, HarnessError, Session, program_path, wait_until
@@ -26,6 +29,13 @@ LOAD_TIMEOUT = 60.0
 EXIT_TIMEOUT = 30.0
 # How long one press of Return waits for the probe before pressing again.
 PROBE_WAIT = 4.0
+GUARD_MESSAGE = "single instance: "
+HAND_OVER_FAILED = re.compile(r"single instance: .*(is lost|did not take)")
+# Linux takes one argument of at most 128 KiB, and all of them together up to a quarter of the
+# stack limit (6 MiB at most): 40 arguments just under 128 KiB make 5 MiB.
+LARGE_ARGUMENT_COUNT = 40
+LARGE_ARGUMENT_BYTES = 128 * 1024 - 1
+LARGE_STACK_LIMIT = 64 * 1024 * 1024
 
 
 def settings_text(origin: str) -> str:
@@ -114,6 +124,69 @@ class SecondStartTest(unittest.TestCase):
                                 timeout=WINDOW_TIMEOUT)
             self.hand_over(session)
             self.assertEqual(session.processes(PROGRAM_NAME), restarted)
+
+    def hidden_first_and_handed_over_second(self, session: Session, env: dict[str, str],
+                                            *args: str, **popen_kwargs) -> Popen:
+        """A first copy with "main" hidden; a second start with `args` hands over, ends with 0
+        without a window, "main" comes back and the first is still the only copy."""
+        first = session.start([program_path(), MINIMIZED], env=env)
+        wid = session.wait_window(title=WORKSPACE_WINDOW_TITLE, pid=first.pid,
+                                  timeout=WINDOW_TIMEOUT, visible=False)
+        second = session.start([program_path(), *args], env=env, **popen_kwargs)
+        self.assertEqual(session.wait_exit(second, timeout=EXIT_TIMEOUT), 0, session.stderr(second))
+        self.assertNotRegex(session.stderr(second), HAND_OVER_FAILED)
+        self.assertEqual(session.list_windows(second.pid), [])
+        session.wait_mapped(wid, timeout=WINDOW_TIMEOUT)
+        self.assertEqual(session.processes(PROGRAM_NAME), [first.pid])
+        self.assertIsNone(first.poll(), session.stderr(first))
+        return first
+
+    def test_anything_else_at_the_lock_or_the_socket_is_replaced(self) -> None:
+        def folder(path: Path) -> None:
+            path.mkdir()
+            (path / "inside").write_text("left by something else")
+
+        def dangling_link(path: Path) -> None:
+            path.symlink_to(path.with_name("nothing-here"))
+
+        def regular_file(path: Path) -> None:
+            path.write_text("not a socket")
+
+        cases = [("a folder at the lock", "-sim", folder),
+                 ("a dangling symbolic link at the lock", "-sim", dangling_link),
+                 ("a regular file at the socket", "-sic", regular_file)]
+        for name, suffix, make in cases:
+            with self.subTest(name), Session() as session:
+                make(Path(session.env["XDG_RUNTIME_DIR"]) / f"{IDENTIFIER}{suffix}")
+                self.hidden_first_and_handed_over_second(session, session.env)
+                self.assertTrue(self.socket_path(session).is_socket())
+
+    def test_a_runtime_folder_that_is_a_file_gives_way_to_the_cache_home(self) -> None:
+        with Session() as session:
+            runtime = session.home / "runtime-file"
+            runtime.write_text("not a folder")
+            cache_home = Path(session.env["XDG_CACHE_HOME"])
+            env = dict(session.env, XDG_RUNTIME_DIR=str(runtime))
+            first = self.hidden_first_and_handed_over_second(session, env)
+            self.assertIn(f"{GUARD_MESSAGE}skipped the folder {runtime}: it is not a folder",
+                          session.stderr(first))
+            self.assertTrue((cache_home / f"{IDENTIFIER}-sic").is_socket())
+
+    def test_a_second_start_with_5_mib_of_arguments_is_handed_over_whole(self) -> None:
+        _, hard = resource.getrlimit(resource.RLIMIT_STACK)
+        if hard != resource.RLIM_INFINITY and hard < LARGE_STACK_LIMIT:
+            self.skipTest(f"the stack limit cannot be raised to {LARGE_STACK_LIMIT} bytes")
+
+        def raise_stack_limit() -> None:
+            resource.setrlimit(resource.RLIMIT_STACK, (LARGE_STACK_LIMIT, hard))
+
+        args = [f"{index:02d}".ljust(LARGE_ARGUMENT_BYTES, "abcdefghij"[index % 10])
+                for index in range(LARGE_ARGUMENT_COUNT)]
+        self.assertGreater(sum(len(arg) + 1 for arg in args), 5 * 1024 * 1024 - 1024)
+        with Session() as session:
+            # "main" comes back only once the whole command line has been read and handled.
+            self.hidden_first_and_handed_over_second(session, session.env, *args,
+                                                     preexec_fn=raise_stack_limit)
 
     def test_a_copy_killed_outright_never_blocks_the_next_start(self) -> None:
         with Session() as session:
