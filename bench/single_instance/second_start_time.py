@@ -2,8 +2,8 @@
 callback, seen as the first copy's hidden window "main" being mapped again.
 
 Usage: second_start_time.py [--runs N]   (PYTHONPATH must hold tests/support; KORVANA_PROGRAM the
-program). Each run starts a first copy with "--minimized", then a second start without
-arguments. Prints each run and the medians in milliseconds. Not a test: nothing here passes or
+program). Each run starts a first copy with "--minimized" beside a fake tray host (so that it
+hides), then a second start without arguments, then quits the first copy from its tray menu. Prints each run and the medians in milliseconds. Not a test: nothing here passes or
 fails.
 """
 
@@ -14,7 +14,8 @@ import statistics
 import time
 from pathlib import Path
 
-from korvana_e2e import Session, program_path
+from fake_tray_host import FakeTrayHost
+from korvana_e2e import Session, program_path, wait_until
 
 PRODUCT_NAME = "Korvana Workspace"
 IDENTIFIER = "com.korvana.workspace"
@@ -23,7 +24,8 @@ TIMEOUT_SECONDS = 60.0
 EXIT_TIMEOUT = 30.0
 
 
-def one_run(session: Session) -> tuple[float, float]:
+def one_run(session: Session, tray: FakeTrayHost) -> tuple[float, float]:
+    registered = len(tray.registrations())
     first = session.start([program_path(), "--minimized"])
     wid = session.wait_window(title=PRODUCT_NAME, pid=first.pid, visible=False,
                               timeout=TIMEOUT_SECONDS)
@@ -45,7 +47,9 @@ def one_run(session: Session) -> tuple[float, float]:
             exited = now
         if mapped is None and session.is_mapped(wid):
             mapped = time.monotonic()
-    session.close_window(wid)
+    wait_until(lambda: len(tray.registrations()) > registered, TIMEOUT_SECONDS,
+               lambda: "the first copy's tray icon never registered")
+    tray.click_menu_item("Quit")
     session.wait_exit(first, timeout=EXIT_TIMEOUT)
     return (exited - started) * 1000.0, (mapped - started) * 1000.0
 
@@ -56,8 +60,10 @@ def main() -> None:
     args = parser.parse_args()
     to_exit, to_callback = [], []
     with Session() as session:
+        tray = FakeTrayHost(session)
+        tray.start()
         for index in range(args.runs):
-            exit_ms, callback_ms = one_run(session)
+            exit_ms, callback_ms = one_run(session, tray)
             to_exit.append(exit_ms)
             to_callback.append(callback_ms)
             print(f"run {index + 1}: exit 0 after {exit_ms:.0f} ms, "
