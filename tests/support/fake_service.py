@@ -36,6 +36,11 @@ class FakeServiceProgram:
             raise AssertionError(f"{self._what} ended:\n" + self._session.stderr(self._proc))
         return self
 
+    def stop(self) -> None:
+        """Ends the program; its bus names lose their owner."""
+        self._proc.terminate()
+        self._session.wait_exit(self._proc)
+
     def records(self) -> list[dict[str, Any]]:
         text = self._session.stdout(self._proc)
         return [json.loads(line) for line in text.splitlines() if line.strip()]
