@@ -107,6 +107,19 @@ GVariant* notify_parameters(const Toast& toast, bool markup) {
                        title.c_str(), body.c_str(), &actions, &hints, kServerChoosesExpiry);
 }
 
+// A method call's reply, or why there is none.
+struct CallOutcome {
+  glib::GVariantPtr reply;
+  glib::GErrorPtr error;
+};
+
+CallOutcome finish_call(GObject* connection, GAsyncResult* result) {
+  GError* raw_error = nullptr;
+  glib::GVariantPtr reply(
+      g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, &raw_error));
+  return CallOutcome{std::move(reply), glib::GErrorPtr(raw_error)};
+}
+
 int milliseconds(Clock::duration span) {
   return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(span).count());
 }
@@ -310,10 +323,7 @@ struct DesktopNotifier::Core : std::enable_shared_from_this<Core> {
   static void capabilities_cb(GObject* source, GAsyncResult* result, gpointer data) noexcept {
     gtk::guard_callback("a notification server's capabilities", [&] {
       const std::unique_ptr<CapabilitiesCall> call(static_cast<CapabilitiesCall*>(data));
-      GError* raw_error = nullptr;
-      const glib::GVariantPtr reply(
-          g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw_error));
-      const glib::GErrorPtr error(raw_error);
+      const CallOutcome outcome = finish_call(source, result);
       const std::shared_ptr<Core> core = call->core.lock();
       if (!core) {
         return;
@@ -321,8 +331,8 @@ struct DesktopNotifier::Core : std::enable_shared_from_this<Core> {
       core->capabilities_asked = false;
       // A server that cannot say what it reads gets plain text, and is asked again next time.
       bool markup = false;
-      if (reply) {
-        markup = lists_markup(reply.get());
+      if (outcome.reply) {
+        markup = lists_markup(outcome.reply.get());
         if (call->server == core->server) {
           core->reads_markup = markup;
         }
@@ -335,22 +345,19 @@ struct DesktopNotifier::Core : std::enable_shared_from_this<Core> {
   static void notify_done_cb(GObject* source, GAsyncResult* result, gpointer data) noexcept {
     gtk::guard_callback("a notification's answer", [&] {
       const std::unique_ptr<NotifyCall> call(static_cast<NotifyCall*>(data));
-      GError* raw_error = nullptr;
-      const glib::GVariantPtr reply(
-          g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw_error));
-      const glib::GErrorPtr error(raw_error);
+      const CallOutcome outcome = finish_call(source, result);
       const std::shared_ptr<Core> core = call->core.lock();
       if (!core) {
         return;
       }
       --core->sending;
-      if (reply) {
+      if (outcome.reply) {
         guint32 id = 0;
-        g_variant_get(reply.get(), "(u)", &id);
+        g_variant_get(outcome.reply.get(), "(u)", &id);
         core->keep(id, std::move(call->on_click));
         call->shown({});
       } else {
-        call->shown(std::unexpected(error_text(error.get())));
+        call->shown(std::unexpected(error_text(outcome.error.get())));
       }
       core->advance();
     });
