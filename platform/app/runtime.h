@@ -113,8 +113,9 @@ class Runtime {
   [[nodiscard]] virtual Result<void> maximize(std::string_view label) = 0;
   [[nodiscard]] virtual Result<void> set_fullscreen(std::string_view label, bool fullscreen) = 0;
 
-  // A desktop notification; its click handler is called on the UI thread.
-  [[nodiscard]] virtual Result<void> show_toast(toast::Toast toast) = 0;
+  // A desktop notification, sent without waiting on the notification server; `shown` gets its
+  // answer (see toast::show_toast). Its click handler is called on the UI thread.
+  virtual void show_toast(toast::Toast toast, toast::Shown shown) = 0;
 
   // A tray icon with its menu. A desktop without a tray host is not an error.
   [[nodiscard]] virtual Result<void> create_tray_icon(const tray::TrayIconOptions& options) = 0;

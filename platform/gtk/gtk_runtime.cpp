@@ -32,7 +32,7 @@
 #include "platform/gtk/window_geometry.h"
 #include "platform/ipc/webkit/webkit_bridge.h"
 #include "platform/opener/default_handler.h"
-#include "platform/toast/libnotify/desktop_notifier.h"
+#include "platform/toast/freedesktop/desktop_notifier.h"
 #include "platform/webkit/owned.h"
 
 namespace platform::gtk {
@@ -346,7 +346,9 @@ class GtkRuntime final : public Runtime {
                        [&](NativeWindow& w) { gtk::set_fullscreen(w.window.get(), fullscreen); });
   }
 
-  Result<void> show_toast(toast::Toast toast) override { return notifier_.show(std::move(toast)); }
+  void show_toast(toast::Toast toast, toast::Shown shown) override {
+    notifier_.show(std::move(toast), std::move(shown));
+  }
 
   Result<void> create_tray_icon(const tray::TrayIconOptions& options) override {
     if (tray_icons_.contains(options.id)) {
@@ -431,7 +433,7 @@ class GtkRuntime final : public Runtime {
   glib::GMainLoopPtr loop_;
   std::optional<int> stop_code_;
   std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
-  toast::libnotify::DesktopNotifier notifier_;
+  toast::freedesktop::DesktopNotifier notifier_;
   std::string identifier_;
   std::string product_name_;
   std::map<std::string, std::unique_ptr<StatusNotifierItem>, std::less<>> tray_icons_;

@@ -3,6 +3,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/ipc/lone_surrogates.h"
+
 namespace platform::ipc {
 
 namespace {
@@ -65,7 +67,10 @@ std::expected<Body, std::string> decode_bridge_body(BodyKind kind, std::span<con
   if (kind == BodyKind::bytes) {
     return Decoded(std::in_place, std::in_place_type<std::vector<std::uint8_t>>, bytes.begin(), bytes.end());
   }
-  auto value = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const auto repaired = replace_lone_surrogate_escapes(text);
+  auto value = nlohmann::json::parse(repaired ? std::string_view(*repaired) : text, nullptr,
+                                     /*allow_exceptions=*/false);
   if (value.is_discarded()) return std::unexpected(malformed("the arguments are not JSON"));
   if (!value.is_object()) return std::unexpected(malformed("the arguments must be a JSON object"));
   return Decoded(std::in_place, std::in_place_type<nlohmann::json>, std::move(value));

@@ -35,7 +35,8 @@ struct BridgeTarget {
                                                                            std::string_view path);
 
 // The arguments: a JSON object (text), or raw bytes. Non-JSON text, JSON that is not an object
-// and bodies over the size limit are refused.
+// and bodies over the size limit are refused. A lone surrogate escape in the text reads as
+// U+FFFD.
 [[nodiscard]] std::expected<Body, std::string> decode_bridge_body(BodyKind kind,
                                                                   std::span<const std::uint8_t> bytes);
 

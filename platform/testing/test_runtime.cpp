@@ -391,12 +391,17 @@ Result<void> TestRuntime::set_fullscreen(std::string_view label, bool fullscreen
                [&](TestWindow* window) { window->fullscreen = fullscreen; });
 }
 
-Result<void> TestRuntime::show_toast(toast::Toast toast) {
+void TestRuntime::show_toast(toast::Toast toast, toast::Shown shown) {
   if (control_->toast_error) {
-    return std::unexpected(*control_->toast_error);
+    shown(std::unexpected(*control_->toast_error));
+    return;
   }
   control_->toasts.push_back(std::move(toast));
-  return {};
+  if (control_->hold_toast_answers) {
+    control_->held_toast_answers.push_back(std::move(shown));
+    return;
+  }
+  shown({});
 }
 
 Result<void> TestRuntime::create_tray_icon(const tray::TrayIconOptions& options) {

@@ -73,9 +73,12 @@ class TestControl {
   std::optional<int> terminated_with;
   bool windows_released = false;
   // Desktop notifications shown, in order; a test clicks one through its on_click. While
-  // `toast_error` is set, showing fails with it.
+  // `toast_error` is set, showing fails with it. While `hold_toast_answers` is set, the server's
+  // answers wait in `held_toast_answers` until the test gives them; otherwise each is a success.
   std::vector<toast::Toast> toasts;
   std::optional<std::string> toast_error;
+  bool hold_toast_answers = false;
+  std::vector<toast::Shown> held_toast_answers;
   // Tray icons shown, by id. While a flag is set, reading or setting a check mark fails.
   std::map<std::string, TestTrayIcon, std::less<>> tray_icons;
   bool fail_create_tray_icon = false;
@@ -179,7 +182,7 @@ class TestRuntime final : public Runtime {
   [[nodiscard]] Result<void> set_inner_size(std::string_view label, PhysicalSize size) override;
   [[nodiscard]] Result<void> maximize(std::string_view label) override;
   [[nodiscard]] Result<void> set_fullscreen(std::string_view label, bool fullscreen) override;
-  [[nodiscard]] Result<void> show_toast(toast::Toast toast) override;
+  void show_toast(toast::Toast toast, toast::Shown shown) override;
   [[nodiscard]] Result<void> create_tray_icon(const tray::TrayIconOptions& options) override;
   [[nodiscard]] Result<void> set_tray_tooltip(std::string_view tray_id,
                                               const std::string& text) override;

@@ -6,8 +6,8 @@
 
 namespace platform::toast {
 
-Result<void> show_toast(const AppHandle& app, Toast toast) {
-  return app.core()->runtime().show_toast(std::move(toast));
+void show_toast(const AppHandle& app, Toast toast, Shown shown) {
+  app.core()->runtime().show_toast(std::move(toast), std::move(shown));
 }
 
 }  // namespace platform::toast

@@ -23,7 +23,12 @@ struct Toast {
   std::function<void()> on_click;
 };
 
-// Hands `toast` to the desktop's notification server. The error is the facility's own text.
-[[nodiscard]] Result<void> show_toast(const AppHandle& app, Toast toast);
+// Called once on the UI thread with the notification server's answer: success once it has taken
+// the notification, otherwise the facility's own error text.
+using Shown = std::function<void(Result<void>)>;
+
+// Hands `toast` to the desktop's notification server without waiting for it; `shown` may be
+// called before this returns (a notification refused at once).
+void show_toast(const AppHandle& app, Toast toast, Shown shown);
 
 }  // namespace platform::toast

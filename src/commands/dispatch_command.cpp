@@ -23,11 +23,7 @@ bool dispatch_command(platform::AppHandle app, platform::Invoke& invoke) {
     return true;
   }
   if (invoke.command == kNotifyCommand) {
-    if (auto shown = notify(app, invoke); shown) {
-      invoke.responder.resolve(nullptr);
-    } else {
-      invoke.responder.reject(shown.error());
-    }
+    notify(app, invoke);
     return true;
   }
   return false;

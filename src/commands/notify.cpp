@@ -44,14 +44,16 @@ bool is_webview_window(const platform::AppHandle& app, const platform::Invoke& i
 
 }  // namespace
 
-std::expected<void, std::string> notify(const platform::AppHandle& app,
-                                        const platform::Invoke& invoke) {
+void notify(const platform::AppHandle& app, const platform::Invoke& invoke) {
+  platform::Responder responder = invoke.responder;  // shares the one answer with `invoke`
   if (!is_webview_window(app, invoke)) {
-    return std::unexpected(std::string(kNotCallerWindowError));
+    responder.reject(std::string(kNotCallerWindowError));
+    return;
   }
   auto args = read_args(invoke.body);
   if (!args) {
-    return std::unexpected(args.error());
+    responder.reject(args.error());
+    return;
   }
   platform::toast::Toast toast{
       .app_id = app.identifier(),
@@ -61,7 +63,14 @@ std::expected<void, std::string> notify(const platform::AppHandle& app,
         on_toast_activated(app, label, id);
       },
   };
-  return platform::toast::show_toast(app, std::move(toast));
+  platform::toast::show_toast(app, std::move(toast),
+                              [responder](platform::Result<void> shown) mutable {
+                                if (shown) {
+                                  responder.resolve(nullptr);
+                                } else {
+                                  responder.reject(shown.error());
+                                }
+                              });
 }
 
 }  // namespace korvana

@@ -1,7 +1,6 @@
 // "notify": a workspace page's notification becomes a desktop notification.
 #pragma once
 
-#include <expected>
 #include <string>
 #include <string_view>
 
@@ -14,8 +13,9 @@ inline constexpr std::string_view kNotCallerWindowError = "current webview is no
 
 // Checks the caller, reads "id", "title" and "body", cuts the title and body to their limits and
 // shows them under the configured identifier; a click brings the calling window back and tells
-// its page. The error is the caller check's, an argument error or the facility's text.
-[[nodiscard]] std::expected<void, std::string> notify(const platform::AppHandle& app,
-                                                      const platform::Invoke& invoke);
+// its page. Answers `invoke` with null once the notification server has taken the notification,
+// which may be after this returns; otherwise with the caller check's error, an argument error or
+// the facility's text.
+void notify(const platform::AppHandle& app, const platform::Invoke& invoke);
 
 }  // namespace korvana

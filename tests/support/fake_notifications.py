@@ -3,17 +3,24 @@
 Run as a program it serves the freedesktop.org Desktop Notifications interface on the session
 bus of its environment and writes one JSON line to stdout per event:
     {"event": "ready"}                      the name is owned
+    {"event": "capabilities"}               GetCapabilities was called
     {"event": "notify", "id", "app_name", "replaces_id", "app_icon", "summary", "body",
      "actions", "hints", "expire_timeout", "time"}   time: time.time() when the call arrived
 It never closes a notification by itself. A test drives it through a second interface on the
 same object, org.korvana.test.FakeNotifications: InvokeAction(u id, s key) and Close(u id,
-u reason) emit the standard signals. With --plain it does not advertise "body-markup".
+u reason) emit the standard signals. With --plain it does not advertise "body-markup". With
+--hold it answers GetCapabilities but holds every Notify call without an answer, until the test
+gives one with Answer(u id) (a hung server, when it never does).
 
-In a test: FakeNotificationServer(session) starts it as a program of the session:
+In a test: FakeNotificationServer(session, markup=True, hold=False) starts it as a program of
+the session:
     server.start()                      waits until the name is owned
+    server.stop()                       ends it; the name loses its owner
     server.notifications()              the Notify calls so far, as dicts (see above)
     server.wait_notifications(count, timeout)
+    server.capability_requests()        how many GetCapabilities calls came
     server.invoke_action(id, key="default"), server.close(id, reason=2)
+    server.answer(id)                   answers the held Notify call of that notification
 """
 
 from __future__ import annotations
@@ -34,7 +41,7 @@ CLOSED_DISMISSED = 2
 DEFAULT_TIMEOUT = 30.0
 
 
-def serve(markup: bool) -> None:
+def serve(markup: bool, hold: bool) -> None:
     import dbus
     import dbus.service
     from dbus.mainloop.glib import DBusGMainLoop
@@ -47,17 +54,20 @@ def serve(markup: bool) -> None:
         def __init__(self) -> None:
             super().__init__(bus, OBJECT_PATH)
             self._last_id = 0
+            self._held = {}
 
         @dbus.service.method(INTERFACE, in_signature="", out_signature="as")
         def GetCapabilities(self):  # noqa: N802 - D-Bus names
+            emit({"event": "capabilities"})
             caps = ["actions", "body"]
             if markup:
                 caps.append("body-markup")
             return caps
 
-        @dbus.service.method(INTERFACE, in_signature="susssasa{sv}i", out_signature="u")
+        @dbus.service.method(INTERFACE, in_signature="susssasa{sv}i", out_signature="u",
+                             async_callbacks=("reply", "_error"))
         def Notify(self, app_name, replaces_id, app_icon, summary, body, actions, hints,  # noqa: N802
-                   expire_timeout):
+                   expire_timeout, reply, _error):
             arrived = time.time()
             if replaces_id:
                 notification_id = int(replaces_id)
@@ -70,7 +80,10 @@ def serve(markup: bool) -> None:
                    "actions": [str(a) for a in actions],
                    "hints": {str(k): str(v) for k, v in hints.items()},
                    "expire_timeout": int(expire_timeout), "time": arrived})
-            return dbus.UInt32(notification_id)
+            if hold:
+                self._held[notification_id] = reply
+            else:
+                reply(dbus.UInt32(notification_id))
 
         @dbus.service.method(INTERFACE, in_signature="u", out_signature="")
         def CloseNotification(self, notification_id):  # noqa: N802
@@ -96,6 +109,10 @@ def serve(markup: bool) -> None:
         def Close(self, notification_id, reason):  # noqa: N802
             self.NotificationClosed(notification_id, reason)
 
+        @dbus.service.method(CONTROL_INTERFACE, in_signature="u", out_signature="")
+        def Answer(self, notification_id):  # noqa: N802
+            self._held.pop(int(notification_id))(dbus.UInt32(notification_id))
+
     server = Server()
     name = dbus.service.BusName(BUS_NAME, bus, do_not_queue=True)
     emit({"event": "ready"})
@@ -108,14 +125,19 @@ def serve(markup: bool) -> None:
 class FakeNotificationServer(FakeServiceProgram):
     """The fake server as a program of a korvana_e2e Session; see the module docstring."""
 
-    def __init__(self, session: Any, markup: bool = True) -> None:
+    def __init__(self, session: Any, markup: bool = True, hold: bool = False) -> None:
         argv = [sys.executable, str(Path(__file__).resolve())]
         if not markup:
             argv.append("--plain")
+        if hold:
+            argv.append("--hold")
         super().__init__(session, argv, "the fake notification server")
 
     def notifications(self) -> list[dict[str, Any]]:
         return [r for r in self.records() if r["event"] == "notify"]
+
+    def capability_requests(self) -> int:
+        return sum(1 for r in self.records() if r["event"] == "capabilities")
 
     def wait_notifications(self, count: int, timeout: float = DEFAULT_TIMEOUT) -> list[dict[str, Any]]:
         from korvana_e2e import wait_until
@@ -140,12 +162,16 @@ class FakeNotificationServer(FakeServiceProgram):
     def close(self, notification_id: int, reason: int = CLOSED_DISMISSED) -> None:
         self._control().Close(notification_id, reason)
 
+    def answer(self, notification_id: int) -> None:
+        self._control().Answer(notification_id)
+
 
 def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--plain", action="store_true", help='do not advertise "body-markup"')
+    parser.add_argument("--hold", action="store_true", help="answer no Notify call until told")
     args = parser.parse_args()
-    serve(markup=not args.plain)
+    serve(markup=not args.plain, hold=args.hold)
 
 
 if __name__ == "__main__":

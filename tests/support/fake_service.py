@@ -37,9 +37,9 @@ class FakeServiceProgram:
         return self
 
     def stop(self) -> None:
-        """Ends the program, as a desktop service that quits or crashes; its bus name goes."""
+        """Ends the program, as a desktop service that quits or crashes; its bus names go."""
         self._proc.kill()
-        self._proc.wait()
+        self._session.wait_exit(self._proc)
 
     def records(self) -> list[dict[str, Any]]:
         text = self._session.stdout(self._proc)

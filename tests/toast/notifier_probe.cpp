@@ -1,7 +1,7 @@
-// Drives the libnotify notifier for test_desktop_notifier.py: one command a line on stdin, one
+// Drives the desktop notifier for test_desktop_notifier.py: one command a line on stdin, one
 // fact a line on stdout.
-//   show    shows "probe N" (N counts from 1); says "shown N" or "error N <text>"; a click on it
-//           says "clicked N"
+//   show    shows "probe N" (N counts from 1); says "shown N" or "error N <text>" when the server
+//           answers (or fails to); a click on it says "clicked N"
 //   kept    says "kept <how many are kept>"
 //   quit    ends the probe
 #include <glib.h>
@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/glib/owned.h"
-#include "platform/toast/libnotify/desktop_notifier.h"
+#include "platform/toast/freedesktop/desktop_notifier.h"
 #include "probe_app.h"
 
 namespace {
@@ -20,21 +20,24 @@ using probe::say;
 constexpr const char* kAppId = "com.example.notifierprobe";
 
 struct Probe {
-  platform::toast::libnotify::DesktopNotifier notifier;
+  platform::toast::freedesktop::DesktopNotifier notifier;
   GMainLoop* loop = nullptr;
   int shown = 0;
 
   void run(const std::string& command) {
     if (command == "show") {
       const int number = ++shown;
-      const auto result = notifier.show(platform::toast::Toast{
-          .app_id = kAppId,
-          .title = "probe " + std::to_string(number),
-          .body = "body",
-          .on_click = [number] { say("clicked " + std::to_string(number)); },
-      });
-      say(result ? "shown " + std::to_string(number)
-                 : "error " + std::to_string(number) + " " + result.error());
+      notifier.show(
+          platform::toast::Toast{
+              .app_id = kAppId,
+              .title = "probe " + std::to_string(number),
+              .body = "body",
+              .on_click = [number] { say("clicked " + std::to_string(number)); },
+          },
+          [number](const platform::Result<void>& result) {
+            say(result ? "shown " + std::to_string(number)
+                       : "error " + std::to_string(number) + " " + result.error());
+          });
     } else if (command == "kept") {
       say("kept " + std::to_string(notifier.kept()));
     } else if (command == "quit") {

@@ -1,0 +1,43 @@
+"""The desktop notifier against a notification server that never answers Notify: nothing piles up
+without limit, and every waiting notification ends with an error of its own."""
+
+from __future__ import annotations
+
+import unittest
+
+from fake_notifications import FakeNotificationServer
+from korvana_e2e import Session, wait_until
+from test_desktop_notifier import TIMEOUT, Probe
+
+# Notifications that may wait for the server at one time; the next one fails at once.
+MAX_WAITING = 2000
+# Well past the notifier's own bound on a notification's wait, on a loaded machine.
+ERROR_TIMEOUT = 120.0
+TOO_MANY = "Desktop notification error: too many notifications are waiting for the notification server"
+NO_ANSWER = "Desktop notification error: the notification server did not answer in time"
+
+
+class DesktopNotifierLimitsTest(unittest.TestCase):
+    def test_past_the_limit_one_fails_at_once_and_every_waiting_one_fails_in_time(self) -> None:
+        with Session() as session:
+            server = FakeNotificationServer(session, hold=True).start()
+            probe = Probe(session)
+            probe.send(*["show"] * (MAX_WAITING + 1))
+            probe.wait_line(f"error {MAX_WAITING + 1} {TOO_MANY}")
+            server.wait_notifications(1, timeout=TIMEOUT)
+            # It failed while every earlier one still waited.
+            answers = [line for line in probe.lines() if line.startswith(("shown ", "error "))]
+            self.assertEqual(answers[0], f"error {MAX_WAITING + 1} {TOO_MANY}")
+
+            def all_ended() -> bool:
+                ended = {line for line in probe.lines() if line.endswith(NO_ANSWER)}
+                return len(ended) == MAX_WAITING
+
+            wait_until(all_ended, ERROR_TIMEOUT,
+                       lambda: f"not every notification ended: {probe.lines()[-3:]}")
+            self.assertFalse(any(line.startswith("shown ") for line in probe.lines()))
+            probe.quit()
+
+
+if __name__ == "__main__":
+    unittest.main()
