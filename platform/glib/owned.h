@@ -87,9 +87,4 @@ struct GDBusNodeInfoUnref {
 };
 using GDBusNodeInfoPtr = std::unique_ptr<GDBusNodeInfo, GDBusNodeInfoUnref>;
 
-struct GVariantUnref {
-  void operator()(GVariant* value) const noexcept { g_variant_unref(value); }
-};
-using GVariantPtr = std::unique_ptr<GVariant, GVariantUnref>;
-
 }  // namespace platform::glib
