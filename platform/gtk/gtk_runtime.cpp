@@ -21,6 +21,7 @@
 #include "platform/gtk/fd_watch.h"
 #include "platform/gtk/gl_renderer.h"
 #include "platform/gtk/load_watch.h"
+#include "platform/gtk/navigation_filter.h"
 #include "platform/gtk/permission_kinds.h"
 #include "platform/gtk/popup_window.h"
 #include "platform/gtk/process_info.h"
@@ -129,6 +130,7 @@ class GtkRuntime final : public Runtime {
     context_ = GObjectRef<WebKitWebContext>::adopt(
         webkit_web_context_new_with_website_data_manager(data_manager.get()));
     register_asset_scheme(context_.get(), host);
+    navigation_filters_.emplace(config.cache_dir / "navigation-rules");
     ipc::webkit::register_bridge_scheme(
         context_.get(),
         [this](WebKitWebView* view) -> std::optional<ipc::webkit::ViewLabels> {
@@ -215,7 +217,7 @@ class GtkRuntime final : public Runtime {
                                  popup_request_->opener == opener->label && !popup_request_->view;
     apply_acceleration(native->web_view, acceleration_);
     ipc::webkit::track_top_level_document(native->web_view);
-    connect_policy(native->web_view, options.label);
+    connect_policy(native->web_view, options);
     watch_page_loads(native->web_view, options);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(native->web_view));
 
@@ -417,6 +419,7 @@ class GtkRuntime final : public Runtime {
   std::optional<std::filesystem::path> executable_path_;
   RuntimeHost* host_ = nullptr;
   GObjectRef<WebKitWebContext> context_;
+  std::optional<NavigationFilters> navigation_filters_;
   Acceleration acceleration_ = Acceleration::engine_default;
   GObjectRef<GdkPixbuf> icon_;
   glib::GMainLoopPtr loop_;
@@ -434,16 +437,24 @@ class GtkRuntime final : public Runtime {
   };
   std::optional<PopupRequest> popup_request_;
 
-  void connect_policy(WebKitWebView* view, const std::string& label) {
+  void connect_policy(WebKitWebView* view, const WindowOptions& options) {
+    const std::string& label = options.label;
+    const auto& patterns = options.top_level_patterns;
     connect_web_view_policy(
-        view, WebViewPolicy{
-                  .navigation = [this, label](const std::string& url) {
-                    return host_->on_navigation(label, url);
-                  },
-                  .new_window = [this, label](const std::string& url) {
-                    return popup_for(label, url);
-                  },
-              });
+        view,
+        WebViewPolicy{
+            .navigation = [this, label](const std::string& url) {
+              return host_->on_navigation(label, url);
+            },
+            .new_window = [this, label](const std::string& url) {
+              return popup_for(label, url);
+            },
+        },
+        patterns ? TopLevelCheck::pending : TopLevelCheck::none);
+    if (patterns) {
+      navigation_filters_->apply(view, *patterns,
+                                 [view](bool in_place) { top_level_check_ready(view, in_place); });
+    }
   }
 
   void watch_page_loads(WebKitWebView* view, const WindowOptions& options) {

@@ -1,6 +1,5 @@
 #include "src/window/page_load.h"
 
-#include "platform/app/asset.h"
 #include "platform/url/url.h"
 #include "src/app/app_state.h"
 #include "src/app/main_window.h"
@@ -21,9 +20,11 @@ void track_workspace_page(const platform::AppHandle& app, const platform::url::U
 }
 
 // Without this the window would keep the engine's error page, or a page that never comes, with
-// no way back. The launcher's own page is left alone, so a launcher that fails cannot loop.
+// no way back. Only a network load means the workspace cannot be reached: the launcher's own
+// page is left alone, so a launcher that fails cannot loop, and a URL the engine cannot load for
+// its scheme leaves the page shown where it was.
 void leave_failed_page(const platform::Window& window, const platform::url::Url& url) {
-  if (url.scheme() == platform::kAssetScheme) {
+  if (url.scheme() != "http" && url.scheme() != "https") {
     return;
   }
   (void)window.navigate(launcher_url(kOfflineQuery).href());

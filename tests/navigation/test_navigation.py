@@ -66,25 +66,50 @@ TITLE_PAGE = """<!doctype html>
 </script>
 """
 
-# A script of the page sends "main" elsewhere; a second click proves the page is still the one shown.
-SCRIPT_NAVIGATION_PAGE = """<!doctype html>
+# Each band of the page leaves it in its own way; the last band proves the page shown is the same
+# document (its identity in the title) with its timers running.
+EXITS_PAGE = """<!doctype html>
 <meta charset="utf-8">
-<title>Workspace</title>
+<title>loading</title>
 <style>
   html, body {{ margin: 0; }}
-  button {{ display: block; width: 100%; height: 100px; margin: 0; }}
+  a, button {{ display: block; box-sizing: border-box; width: 100%; height: {band}px; margin: 0; }}
 </style>
-<button id="go">go</button>
+{bands}
 <button id="mark">mark</button>
 <script>
-  document.getElementById("go").addEventListener("click", () => {{
-    location.href = "{outside}";
-  }});
+  const doc = Math.random().toString(36).slice(2);
+  document.title = "Workspace " + doc;
+  let marks = 0;
   document.getElementById("mark").addEventListener("click", () => {{
-    document.title = "still the workspace";
+    setTimeout(() => {{ document.title = "mark " + (++marks) + " " + doc; }}, 0);
   }});
 </script>
 """
+EXIT_BAND = 60
+
+# Cross-origin frames that leave by a link, a form and a script, each to a third site, whose
+# pages report to the workspace page where they landed.
+FRAMES_PAGE = """<!doctype html>
+<meta charset="utf-8">
+<title>Frames</title>
+<script>
+  const landed = new Set();
+  addEventListener("message", (event) => {{
+    landed.add(event.data);
+    document.title = "landed " + [...landed].sort().join(" ");
+  }});
+</script>
+<iframe src="{frames}/frame-link"></iframe>
+<iframe src="{frames}/frame-form"></iframe>
+<iframe src="{frames}/frame-script"></iframe>
+"""
+FRAME_LINK = """<!doctype html><a id="go" href="{third}/landed-link">go</a>
+<script>document.getElementById("go").click();</script>"""
+FRAME_FORM = """<!doctype html><form id="go" method="post" action="{third}/landed-form">
+<input name="field" value="1"></form><script>document.getElementById("go").submit();</script>"""
+FRAME_SCRIPT = """<!doctype html><script>location.href = "{third}/landed-script";</script>"""
+LANDED = """<!doctype html><script>parent.postMessage(location.pathname, "*");</script>"""
 
 POPUP_PAGE = """<!doctype html>
 <meta charset="utf-8">
@@ -99,7 +124,7 @@ with open(sys.argv[1], "a", encoding="utf-8") as record:
     record.write(sys.argv[2] + "\\n")
 """
 
-HANDLED_SCHEMES = ("http", "https", "mailto")
+HANDLED_SCHEMES = ("http", "https", "mailto", "tel")
 
 
 def settings_text(origin: str) -> str:
@@ -159,21 +184,65 @@ class NavigationTest(unittest.TestCase):
             self.assertEqual(session.window_title(wid), "Workspace")
             self.assertIsNone(proc.poll(), session.stderr(proc))
 
-    def test_a_script_sending_main_to_another_origin_is_stopped_and_handed_over(self) -> None:
+    def test_every_way_out_of_the_top_level_page_is_handed_over_and_the_page_stays(self) -> None:
         with Session() as session, FakeWorkspaceServer() as server, \
                 FakeWorkspaceServer() as other:
             record = self.install_recording_handler(session)
-            outside = other.url("/elsewhere")
-            html_route(server, "/", SCRIPT_NAVIGATION_PAGE.format(outside=outside))
-            html_route(other, "/elsewhere", "<!doctype html><title>Elsewhere</title>")
+            local = f"http://localhost:{other.port}/local-service"
+            # (band, the URL the desktop's handler is given)
+            exits = [
+                ('<button onclick="location.href = \'mailto:someone@example.com\'">mailto</button>',
+                 "mailto:someone@example.com"),
+                ('<button onclick="location.href = \'tel:+15550100\'">tel</button>',
+                 "tel:+15550100"),
+                (f'<button onclick="location.href = \'{other.url("/by-script")}\'">site</button>',
+                 other.url("/by-script")),
+                (f'<button onclick="location.href = \'{local}\'">localhost</button>', local),
+                (f'<a href="{other.url("/by-link")}">link</a>', other.url("/by-link")),
+                ('<button onclick="location.href = \'/moved\'">redirect</button>',
+                 other.url("/by-redirect")),
+            ]
+            bands = "\n".join(band for band, _ in exits)
+            html_route(server, "/", EXITS_PAGE.format(band=EXIT_BAND, bands=bands))
+            server.add_route("/moved", 302, {"Location": other.url("/by-redirect")}, "")
             proc = self.start_on_workspace(session, server)
-            wid = session.wait_window(title="Workspace", pid=proc.pid, timeout=WINDOW_TIMEOUT)
+            wid = session.wait_window(title=re.compile("^Workspace "), pid=proc.pid,
+                                      timeout=WINDOW_TIMEOUT)
+            doc = session.window_title(wid).split(" ", 1)[1]
+            mark_point = (640, EXIT_BAND * len(exits) + EXIT_BAND // 2)
 
-            session.click(wid, *LINK_POINT)
-            opened = self.wait_handled(session, record)
-            self.assertEqual(opened, [outside])
-            session.click(wid, *OPEN_POINT)
-            session.wait_title(wid, "still the workspace", LOAD_TIMEOUT)
+            for index, (band, expected) in enumerate(exits):
+                with self.subTest(band):
+                    session.click(wid, 640, EXIT_BAND * index + EXIT_BAND // 2)
+                    opened = wait_until(
+                        lambda: record.exists() and len(record.read_text().splitlines()) > index
+                        and record.read_text().splitlines(), HANDLER_TIMEOUT,
+                        lambda: f"nothing handed over\n{session.describe_programs()}")
+                    self.assertEqual(opened[index:], [expected])
+                    session.click(wid, *mark_point)
+                    session.wait_title(wid, f"mark {index + 1} {doc}", LOAD_TIMEOUT)
+            self.assertEqual(other.requests, [])
+            self.assertEqual([r.path for r in server.requests if r.path == "/moved"], ["/moved"])
+            self.assertIsNone(proc.poll(), session.stderr(proc))
+
+    def test_frames_navigate_freely_and_nothing_is_handed_over(self) -> None:
+        with Session() as session, FakeWorkspaceServer() as server, \
+                FakeWorkspaceServer() as frames, FakeWorkspaceServer() as third:
+            record = self.install_recording_handler(session)
+            html_route(server, "/", FRAMES_PAGE.format(frames=frames.origin))
+            html_route(frames, "/frame-link", FRAME_LINK.format(third=third.origin))
+            html_route(frames, "/frame-form", FRAME_FORM.format(third=third.origin))
+            html_route(frames, "/frame-script", FRAME_SCRIPT.format(third=third.origin))
+            for path in ("/landed-link", "/landed-form", "/landed-script"):
+                html_route(third, path, LANDED)
+            proc = self.start_on_workspace(session, server)
+            wid = session.wait_window(title=re.compile("^(Frames|landed)"), pid=proc.pid,
+                                      timeout=WINDOW_TIMEOUT)
+
+            session.wait_title(wid, "landed /landed-form /landed-link /landed-script",
+                               LOAD_TIMEOUT)
+            self.assertEqual(third.wait_request("/landed-form").method, "POST")
+            self.assertFalse(record.exists(), record.exists() and record.read_text())
             self.assertIsNone(proc.poll(), session.stderr(proc))
 
     def test_window_open_on_the_workspace_origin_opens_popups_denying_about_and_blob(self) -> None:
