@@ -45,6 +45,23 @@ struct Compiling {
   std::string rules;
 };
 
+void finish(const Compiling& compiling, webkit::UserContentFilterPtr filter,
+            const GError* error) {
+  List& list = compiling.lists->by_rules.at(compiling.rules);
+  if (filter == nullptr) {
+    std::fprintf(stderr, "the navigation rules could not be compiled: %s\n",
+                 error != nullptr ? error->message : "unknown error");
+    list.failed = true;
+  }
+  list.compiled = std::move(filter);
+  for (Waiter& waiter : std::exchange(list.waiting, {})) {
+    if (list.compiled) {
+      add_to(waiter.view.get(), list.compiled.get());
+    }
+    waiter.on_done(!list.failed);
+  }
+}
+
 void saved_cb(GObject* source, GAsyncResult* result, gpointer data) noexcept {
   guard_callback("a navigation rule list", [&] {
     const std::unique_ptr<Compiling> compiling(static_cast<Compiling*>(data));
@@ -52,20 +69,36 @@ void saved_cb(GObject* source, GAsyncResult* result, gpointer data) noexcept {
     webkit::UserContentFilterPtr filter(webkit_user_content_filter_store_save_finish(
         WEBKIT_USER_CONTENT_FILTER_STORE(source), result, &raw_error));
     const glib::GErrorPtr error(raw_error);
-    List& list = compiling->lists->by_rules.at(compiling->rules);
-    if (filter == nullptr) {
-      std::fprintf(stderr, "the navigation rules could not be compiled: %s\n",
-                   error ? error->message : "unknown error");
-      list.failed = true;
-    }
-    list.compiled = std::move(filter);
-    for (Waiter& waiter : std::exchange(list.waiting, {})) {
-      if (list.compiled) {
-        add_to(waiter.view.get(), list.compiled.get());
-      }
-      waiter.on_done(!list.failed);
-    }
+    finish(*compiling, std::move(filter), error.get());
   });
+}
+
+// A list compiled by an earlier start is read back; otherwise (none stored, or one an older
+// engine wrote) it is compiled, which takes far longer.
+void loaded_cb(GObject* source, GAsyncResult* result, gpointer data) noexcept {
+  guard_callback("a navigation rule list", [&] {
+    std::unique_ptr<Compiling> compiling(static_cast<Compiling*>(data));
+    auto* store = WEBKIT_USER_CONTENT_FILTER_STORE(source);
+    GError* raw_error = nullptr;
+    webkit::UserContentFilterPtr filter(
+        webkit_user_content_filter_store_load_finish(store, result, &raw_error));
+    const glib::GErrorPtr error(raw_error);
+    if (filter != nullptr) {
+      finish(*compiling, std::move(filter), nullptr);
+      return;
+    }
+    const List& list = compiling->lists->by_rules.at(compiling->rules);
+    const glib::GBytesPtr rules(g_bytes_new(compiling->rules.data(), compiling->rules.size()));
+    webkit_user_content_filter_store_save(store, list.identifier.c_str(), rules.get(), nullptr,
+                                          &saved_cb, compiling.release());
+  });
+}
+
+// The store's name for a list: its rules' digest, so a later start finds it compiled.
+std::string identifier_for(const std::string& rules) {
+  const glib::GCharsPtr digest(g_compute_checksum_for_string(G_CHECKSUM_SHA256, rules.c_str(),
+                                                            static_cast<gssize>(rules.size())));
+  return "top-level-" + std::string(digest.get());
 }
 
 }  // namespace
@@ -107,18 +140,13 @@ void NavigationFilters::apply(WebKitWebView* view, const std::vector<std::string
     }
     return;
   }
-  // Named by its place among this process's lists, so a later start overwrites, not adds.
-  List list{.identifier = "top-level-" + std::to_string(lists_->by_rules.size()),
-            .compiled = nullptr,
-            .failed = false,
+  List list{.identifier = identifier_for(rules), .compiled = nullptr, .failed = false,
             .waiting = {}};
   list.waiting.push_back({GObjectRef<WebKitWebView>::retain(view), std::move(on_done)});
   const std::string identifier = list.identifier;
   lists_->by_rules.emplace(rules, std::move(list));
-  const glib::GBytesPtr source(g_bytes_new(rules.data(), rules.size()));
-  webkit_user_content_filter_store_save(lists_->store.get(), identifier.c_str(), source.get(),
-                                        nullptr, &saved_cb,
-                                        new Compiling{lists_, std::move(rules)});
+  webkit_user_content_filter_store_load(lists_->store.get(), identifier.c_str(), nullptr,
+                                        &loaded_cb, new Compiling{lists_, std::move(rules)});
 }
 
 }  // namespace platform::gtk
