@@ -4,6 +4,7 @@ own with the requested geometry, and the page title becomes the window title."""
 
 from __future__ import annotations
 
+import html
 import re
 import sys
 import unittest
@@ -132,6 +133,11 @@ def settings_text(origin: str) -> str:
             '    "authHost": null,\n    "officeHost": null\n  }\n}')
 
 
+def script_exit(url: str) -> str:
+    """A band whose click makes the page's script send the top-level document to `url`."""
+    return f'<button onclick="location.href = \'{url}\'">{html.escape(url)}</button>'
+
+
 def html_route(server: FakeWorkspaceServer, path: str, page: str) -> None:
     server.add_route(path, 200, {"Content-Type": "text/html; charset=utf-8"}, page)
 
@@ -184,46 +190,61 @@ class NavigationTest(unittest.TestCase):
             self.assertEqual(session.window_title(wid), "Workspace")
             self.assertIsNone(proc.poll(), session.stderr(proc))
 
+    def assert_exits_handed_over(self, session: Session, server: FakeWorkspaceServer,
+                                 other: FakeWorkspaceServer, exits: list[tuple[str, str]]):
+        """Starts on a page with a band for each (band, URL handed over); clicks them in turn:
+        each URL reaches the desktop's handler once, the page shown stays the same document
+        with its timers running, and the other server receives nothing. Returns the program."""
+        record = self.install_recording_handler(session)
+        bands = "\n".join(band for band, _ in exits)
+        html_route(server, "/", EXITS_PAGE.format(band=EXIT_BAND, bands=bands))
+        proc = self.start_on_workspace(session, server)
+        wid = session.wait_window(title=re.compile("^Workspace "), pid=proc.pid,
+                                  timeout=WINDOW_TIMEOUT)
+        doc = session.window_title(wid).split(" ", 1)[1]
+        mark_point = (640, EXIT_BAND * len(exits) + EXIT_BAND // 2)
+
+        for index, (band, expected) in enumerate(exits):
+            with self.subTest(band):
+                session.click(wid, 640, EXIT_BAND * index + EXIT_BAND // 2)
+                opened = wait_until(
+                    lambda: record.exists() and len(record.read_text().splitlines()) > index
+                    and record.read_text().splitlines(), HANDLER_TIMEOUT,
+                    lambda: f"nothing handed over\n{session.describe_programs()}")
+                self.assertEqual(opened[index:], [expected])
+                session.click(wid, *mark_point)
+                session.wait_title(wid, f"mark {index + 1} {doc}", LOAD_TIMEOUT)
+        self.assertEqual(other.requests, [])
+        self.assertIsNone(proc.poll(), session.stderr(proc))
+        return proc
+
     def test_every_way_out_of_the_top_level_page_is_handed_over_and_the_page_stays(self) -> None:
         with Session() as session, FakeWorkspaceServer() as server, \
                 FakeWorkspaceServer() as other:
-            record = self.install_recording_handler(session)
             local = f"http://localhost:{other.port}/local-service"
-            # (band, the URL the desktop's handler is given)
-            exits = [
-                ('<button onclick="location.href = \'mailto:someone@example.com\'">mailto</button>',
-                 "mailto:someone@example.com"),
-                ('<button onclick="location.href = \'tel:+15550100\'">tel</button>',
-                 "tel:+15550100"),
-                (f'<button onclick="location.href = \'{other.url("/by-script")}\'">site</button>',
-                 other.url("/by-script")),
-                (f'<button onclick="location.href = \'{local}\'">localhost</button>', local),
-                (f'<a href="{other.url("/by-link")}">link</a>', other.url("/by-link")),
-                ('<button onclick="location.href = \'/moved\'">redirect</button>',
-                 other.url("/by-redirect")),
-            ]
-            bands = "\n".join(band for band, _ in exits)
-            html_route(server, "/", EXITS_PAGE.format(band=EXIT_BAND, bands=bands))
             server.add_route("/moved", 302, {"Location": other.url("/by-redirect")}, "")
-            proc = self.start_on_workspace(session, server)
-            wid = session.wait_window(title=re.compile("^Workspace "), pid=proc.pid,
-                                      timeout=WINDOW_TIMEOUT)
-            doc = session.window_title(wid).split(" ", 1)[1]
-            mark_point = (640, EXIT_BAND * len(exits) + EXIT_BAND // 2)
-
-            for index, (band, expected) in enumerate(exits):
-                with self.subTest(band):
-                    session.click(wid, 640, EXIT_BAND * index + EXIT_BAND // 2)
-                    opened = wait_until(
-                        lambda: record.exists() and len(record.read_text().splitlines()) > index
-                        and record.read_text().splitlines(), HANDLER_TIMEOUT,
-                        lambda: f"nothing handed over\n{session.describe_programs()}")
-                    self.assertEqual(opened[index:], [expected])
-                    session.click(wid, *mark_point)
-                    session.wait_title(wid, f"mark {index + 1} {doc}", LOAD_TIMEOUT)
-            self.assertEqual(other.requests, [])
+            self.assert_exits_handed_over(session, server, other, [
+                (script_exit("mailto:someone@example.com"), "mailto:someone@example.com"),
+                (script_exit("tel:+15550100"), "tel:+15550100"),
+                (script_exit(other.url("/by-script")), other.url("/by-script")),
+                (script_exit(local), local),
+                (f'<a href="{other.url("/by-link")}">link</a>', other.url("/by-link")),
+                (script_exit("/moved"), other.url("/by-redirect")),
+            ])
             self.assertEqual([r.path for r in server.requests if r.path == "/moved"], ["/moved"])
-            self.assertIsNone(proc.poll(), session.stderr(proc))
+
+    def test_without_a_rule_list_navigations_are_judged_at_their_decision(self) -> None:
+        with Session() as session, FakeWorkspaceServer() as server, \
+                FakeWorkspaceServer() as other:
+            # The engine cannot store a compiled list where a file takes the folder's place.
+            cache = session.cache_dir(IDENTIFIER)
+            cache.mkdir(parents=True, exist_ok=True)
+            (cache / "navigation-rules").write_text("not a folder")
+            proc = self.assert_exits_handed_over(session, server, other, [
+                (script_exit("mailto:someone@example.com"), "mailto:someone@example.com"),
+                (script_exit(other.url("/by-script")), other.url("/by-script")),
+            ])
+            self.assertIn("the navigation rules could not be compiled", session.stderr(proc))
 
     def test_frames_navigate_freely_and_nothing_is_handed_over(self) -> None:
         with Session() as session, FakeWorkspaceServer() as server, \
