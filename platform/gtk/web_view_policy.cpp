@@ -26,7 +26,10 @@ struct PolicyState {
   WebViewPolicy policy;
   Road road = Road::free;
   std::vector<GObjectRef<WebKitPolicyDecision>> held;
-  // Where the latest redirect led: a blocked redirect fails under the URL it left.
+  // Of the current top-level load: the request that left for it, and where the latest redirect
+  // led. A blocked redirect fails under the URL it left, whose request did leave; a load blocked
+  // at once sent none.
+  std::optional<std::string> sent_request;
   std::optional<std::string> redirect_target;
 };
 
@@ -94,12 +97,38 @@ gboolean decide_policy_cb(WebKitWebView*, WebKitPolicyDecision* decision,
   });
 }
 
-void load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer data) noexcept {
+void load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer data) noexcept {
   guard_callback("a navigation handler", [&] {
+    auto& state = *static_cast<PolicyState*>(data);
     if (event == WEBKIT_LOAD_STARTED) {
-      static_cast<PolicyState*>(data)->redirect_target.reset();
+      state.sent_request.reset();
+      state.redirect_target.reset();
+    } else if (event == WEBKIT_LOAD_REDIRECTED) {
+      // A redirect the rule list let through: its request left too.
+      const gchar* uri = webkit_web_view_get_uri(view);
+      state.sent_request = uri == nullptr ? std::string() : std::string(uri);
     }
   });
+}
+
+void resource_load_started_cb(WebKitWebView* view, WebKitWebResource* resource,
+                              WebKitURIRequest* request, gpointer data) noexcept {
+  guard_callback("a navigation handler", [&] {
+    const gchar* uri = webkit_uri_request_get_uri(request);
+    if (resource == webkit_web_view_get_main_resource(view) && uri != nullptr) {
+      static_cast<PolicyState*>(data)->sent_request = uri;
+    }
+  });
+}
+
+// The URL the rule list refused: a redirect's target when what failed is a request that left.
+std::string refused_target(PolicyState& state, const gchar* failing_uri) {
+  std::string failed = failing_uri == nullptr ? std::string() : std::string(failing_uri);
+  auto redirect = std::exchange(state.redirect_target, std::nullopt);
+  if (redirect && state.sent_request == failed) {
+    return std::move(*redirect);
+  }
+  return failed;
 }
 
 // A top-level load the rule list stopped: nothing of it left the process and the page shown is
@@ -112,11 +141,7 @@ gboolean load_failed_cb(WebKitWebView*, WebKitLoadEvent, const gchar* failing_ur
       return FALSE;
     }
     auto& state = *static_cast<PolicyState*>(data);
-    std::string target = failing_uri == nullptr ? std::string() : std::string(failing_uri);
-    if (auto redirect = std::exchange(state.redirect_target, std::nullopt)) {
-      target = std::move(*redirect);
-    }
-    (void)state.policy.navigation(target);
+    (void)state.policy.navigation(refused_target(state, failing_uri));
     return TRUE;
   });
 }
@@ -143,10 +168,12 @@ void connect_web_view_policy(WebKitWebView* view, WebViewPolicy policy, TopLevel
                                 .road = check == TopLevelCheck::pending ? Road::waiting
                                                                         : Road::free,
                                 .held = {},
+                                .sent_request = std::nullopt,
                                 .redirect_target = std::nullopt};
   g_object_set_data_full(G_OBJECT(view), kStateKey, state, &free_state);
   g_signal_connect(view, "decide-policy", G_CALLBACK(&decide_policy_cb), state);
   g_signal_connect(view, "load-changed", G_CALLBACK(&load_changed_cb), state);
+  g_signal_connect(view, "resource-load-started", G_CALLBACK(&resource_load_started_cb), state);
   g_signal_connect(view, "load-failed", G_CALLBACK(&load_failed_cb), state);
   g_signal_connect(view, "create", G_CALLBACK(&create_cb), state);
 }

@@ -223,6 +223,8 @@ class NavigationTest(unittest.TestCase):
                 FakeWorkspaceServer() as other:
             local = f"http://localhost:{other.port}/local-service"
             server.add_route("/moved", 302, {"Location": other.url("/by-redirect")}, "")
+            server.add_route("/moved-twice", 302, {"Location": "/moved-on"}, "")
+            server.add_route("/moved-on", 302, {"Location": other.url("/by-redirects")}, "")
             self.assert_exits_handed_over(session, server, other, [
                 (script_exit("mailto:someone@example.com"), "mailto:someone@example.com"),
                 (script_exit("tel:+15550100"), "tel:+15550100"),
@@ -230,8 +232,10 @@ class NavigationTest(unittest.TestCase):
                 (script_exit(local), local),
                 (f'<a href="{other.url("/by-link")}">link</a>', other.url("/by-link")),
                 (script_exit("/moved"), other.url("/by-redirect")),
+                (script_exit("/moved-twice"), other.url("/by-redirects")),
             ])
-            self.assertEqual([r.path for r in server.requests if r.path == "/moved"], ["/moved"])
+            self.assertEqual([r.path for r in server.requests if r.path.startswith("/moved")],
+                             ["/moved", "/moved-twice", "/moved-on"])
 
     def test_without_a_rule_list_navigations_are_judged_at_their_decision(self) -> None:
         with Session() as session, FakeWorkspaceServer() as server, \
