@@ -217,7 +217,8 @@ class GtkRuntime final : public Runtime {
                                  popup_request_->opener == opener->label && !popup_request_->view;
     apply_acceleration(native->web_view, acceleration_);
     ipc::webkit::track_top_level_document(native->web_view);
-    connect_policy(native->web_view, options);
+    connect_policy(native->web_view, options.label);
+    check_top_level_loads(native->web_view, options);
     watch_page_loads(native->web_view, options);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(native->web_view));
 
@@ -437,22 +438,22 @@ class GtkRuntime final : public Runtime {
   };
   std::optional<PopupRequest> popup_request_;
 
-  void connect_policy(WebKitWebView* view, const WindowOptions& options) {
-    const std::string& label = options.label;
-    const auto& patterns = options.top_level_patterns;
+  void connect_policy(WebKitWebView* view, const std::string& label) {
     connect_web_view_policy(
-        view,
-        WebViewPolicy{
-            .navigation = [this, label](const std::string& url) {
-              return host_->on_navigation(label, url);
-            },
-            .new_window = [this, label](const std::string& url) {
-              return popup_for(label, url);
-            },
-        },
-        patterns ? TopLevelCheck::pending : TopLevelCheck::none);
-    if (patterns) {
-      navigation_filters_->apply(view, *patterns,
+        view, WebViewPolicy{
+                  .navigation = [this, label](const std::string& url) {
+                    return host_->on_navigation(label, url);
+                  },
+                  .new_window = [this, label](const std::string& url) {
+                    return popup_for(label, url);
+                  },
+              });
+  }
+
+  void check_top_level_loads(WebKitWebView* view, const WindowOptions& options) {
+    if (options.top_level_patterns) {
+      await_top_level_check(view);
+      navigation_filters_->apply(view, *options.top_level_patterns,
                                  [view](bool in_place) { top_level_check_ready(view, in_place); });
     }
   }

@@ -162,11 +162,10 @@ void free_state(gpointer data) noexcept { delete static_cast<PolicyState*>(data)
 
 }  // namespace
 
-void connect_web_view_policy(WebKitWebView* view, WebViewPolicy policy, TopLevelCheck check) {
+void connect_web_view_policy(WebKitWebView* view, WebViewPolicy policy) {
   // The view owns the state: its handlers go when it is disposed, the state when it is finalised.
   auto* state = new PolicyState{.policy = std::move(policy),
-                                .road = check == TopLevelCheck::pending ? Road::waiting
-                                                                        : Road::free,
+                                .road = Road::free,
                                 .held = {},
                                 .sent_request = std::nullopt,
                                 .redirect_target = std::nullopt};
@@ -176,6 +175,12 @@ void connect_web_view_policy(WebKitWebView* view, WebViewPolicy policy, TopLevel
   g_signal_connect(view, "resource-load-started", G_CALLBACK(&resource_load_started_cb), state);
   g_signal_connect(view, "load-failed", G_CALLBACK(&load_failed_cb), state);
   g_signal_connect(view, "create", G_CALLBACK(&create_cb), state);
+}
+
+void await_top_level_check(WebKitWebView* view) {
+  if (PolicyState* state = state_of(view); state != nullptr && state->road == Road::free) {
+    state->road = Road::waiting;
+  }
 }
 
 void top_level_check_ready(WebKitWebView* view, bool in_place) {

@@ -16,13 +16,6 @@ struct WebViewPolicy {
   std::function<WebKitWebView*(const std::string& url)> new_window;
 };
 
-// How the view's top-level navigations are checked.
-enum class TopLevelCheck {
-  none,     // not at all: the view may load any page
-  pending,  // by a rule list being put in place: until then navigations wait, the
-            // shell's own asset pages excepted, so none can leave before the list does its work
-};
-
 // Puts `view`'s navigations and new-window requests to `policy` for as long as the view lives.
 //
 // WebKitGTK's navigation decision does not say which frame navigates, so top-level navigations
@@ -31,11 +24,18 @@ enum class TopLevelCheck {
 // leaves, and the engine reports that as a failed load of the main frame only. That failure is
 // the point where the URL is put to the shell, which hands a refused one out; the page shown
 // stays as it was. Frames are never judged.
-void connect_web_view_policy(WebKitWebView* view, WebViewPolicy policy, TopLevelCheck check);
+//
+// Without a rule list top-level navigations are not checked.
+void connect_web_view_policy(WebKitWebView* view, WebViewPolicy policy);
 
-// The rule list of a view connected with TopLevelCheck::pending is in place (true), or could
-// not be made (false): then every navigation, a frame's too, is judged at its decision, the
-// stricter road. Navigations that waited go on.
+// A rule list is being put in place for the connected `view`: until top_level_check_ready its
+// navigations wait, the shell's own asset pages excepted (the launcher need not wait), so none
+// can leave before the list does its work.
+void await_top_level_check(WebKitWebView* view);
+
+// The awaited rule list is in place (true), or could not be made (false): then every
+// navigation, a frame's too, is judged at its decision, the stricter road. Navigations that
+// waited go on.
 void top_level_check_ready(WebKitWebView* view, bool in_place);
 
 }  // namespace platform::gtk
