@@ -108,22 +108,21 @@ std::vector<std::string> in_app_url_patterns(const std::optional<Workspace>& wor
   return patterns;
 }
 
+bool is_workspace_url(const platform::url::Url& url, const std::optional<Workspace>& workspace) {
+  return workspace && (is_same_origin(workspace->origin, url) || is_extra_host(url, *workspace));
+}
+
+bool is_workspace_url(const platform::AppHandle& app, const platform::url::Url& url) {
+  auto active = app.state<AppState>().active_workspace.lock();
+  return is_workspace_url(url, *active);
+}
+
 bool is_in_app_url(const platform::url::Url& url, const std::optional<Workspace>& workspace) {
-  if (is_local_page(url)) {
-    return true;
-  }
-  if (!workspace) {
-    return false;
-  }
-  return is_same_origin(workspace->origin, url) || is_extra_host(url, *workspace);
+  return is_local_page(url) || is_workspace_url(url, workspace);
 }
 
 bool is_in_app_url(const platform::AppHandle& app, const platform::url::Url& url) {
-  if (is_local_page(url)) {
-    return true;
-  }
-  auto active = app.state<AppState>().active_workspace.lock();
-  return is_in_app_url(url, *active);
+  return is_local_page(url) || is_workspace_url(app, url);
 }
 
 }  // namespace korvana

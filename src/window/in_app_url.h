@@ -27,4 +27,9 @@ namespace korvana {
 // is_in_app_url for the active workspace, decided while its lock is held.
 [[nodiscard]] bool is_in_app_url(const platform::AppHandle& app, const platform::url::Url& url);
 
+// The workspace's own part of is_in_app_url: its origin and its https hosts, not the local pages.
+[[nodiscard]] bool is_workspace_url(const platform::url::Url& url,
+                                    const std::optional<Workspace>& workspace);
+[[nodiscard]] bool is_workspace_url(const platform::AppHandle& app, const platform::url::Url& url);
+
 }  // namespace korvana

@@ -245,8 +245,8 @@ TEST(PageLoadTest, FlagFollowsLoadStartsOfMainOnTheWorkspaceOrigin) {
   }
 }
 
-// A failed load in "main" sends it to the launcher's offline screen; a popup, the launcher page
-// itself and loads that did not fail stay where the load left them.
+// A failed load of a workspace page in "main" sends it to the launcher's offline screen; a popup,
+// the launcher page itself, other failures and loads that did not fail stay where they are.
 TEST(PageLoadTest, FailedLoadInMainGoesToTheOfflineScreen) {
   using platform::PageLoadEvent;
   constexpr const char* kLauncher = "korvana-app://korvana.invalid/index.html";
@@ -268,11 +268,16 @@ TEST(PageLoadTest, FailedLoadInMainGoesToTheOfflineScreen) {
       {"a scheme the engine cannot load", "main", "mailto:someone@example.com",
        PageLoadEvent::Failed, false},
       {"a blob that is gone", "main", "blob:https://192.0.2.7/0b1c", PageLoadEvent::Failed, false},
+      {"the asset host over http", "main", "http://korvana.invalid/", PageLoadEvent::Failed,
+       false},
+      {"a page of another site", "main", "https://elsewhere.example/", PageLoadEvent::Failed,
+       false},
       {"a page that loads", "main", "https://192.0.2.7/", PageLoadEvent::Finished, false},
   };
   for (const Case& c : cases) {
     ShellApp shell;
-    shell.activate(workspace("https://192.0.2.7"));
+    shell.activate(korvana::Workspace{
+        .origin = "https://192.0.2.7", .authHost = "login.example", .officeHost = {}});
     for (const char* label : {"main", "w1"}) {
       ASSERT_TRUE(shell.handle()
                       .build_window(korvana::build_workspace_window(
