@@ -36,6 +36,8 @@ std::vector<InAppCase> in_app_cases() {
   const std::optional<korvana::Workspace> with_hosts = hosts;
   const std::optional<korvana::Workspace> with_capitals = capitals;
   const std::optional<korvana::Workspace> with_loopback = loopback;
+  const std::optional<korvana::Workspace> with_ipv6 =
+      korvana::Workspace{.origin = "http://[::1]:8080", .authHost = {}, .officeHost = {}};
   const std::optional<korvana::Workspace> with_odd_host =
       workspace_with_hosts("login.example/x", "office.example:443");
   return {
@@ -90,6 +92,10 @@ std::vector<InAppCase> in_app_cases() {
       {"https://login.example.evil/", with_hosts, false},
       {"https://office.example:8443@evil.example/doc", with_hosts, false},
       {"about:blank", with_hosts, true},
+      {"http://[::1]:8080/page", with_ipv6, true},
+      {"http://[0:0::1]:8080/page", with_ipv6, true},
+      {"http://[::1]:8081/page", with_ipv6, false},
+      {"http://[::2]:8080/page", with_ipv6, false},
       // Stored hosts no URL's host can be: a path, the default port written out.
       {"https://login.example/x/", with_odd_host, false},
       {"https://office.example/", with_odd_host, false},
