@@ -11,11 +11,13 @@
 
 namespace platform {
 
-// Pages of the app are served on korvana-app://localhost/<path>; the scheme is registered secure
-// and CORS-enabled, so the origin "korvana-app://localhost" is a secure context.
+// Pages of the app are served on korvana-app://korvana.invalid/<path>; the scheme is registered
+// secure and CORS-enabled, so the origin "korvana-app://korvana.invalid" is a secure context. The
+// host is under the reserved ".invalid" domain (RFC 2606): no network service answers to it, so
+// an http URL on it never reaches a real server ("localhost" would be any local web server).
 inline constexpr std::string_view kAssetScheme = "korvana-app";
-inline constexpr std::string_view kAssetHost = "localhost";
-inline constexpr std::string_view kAssetOrigin = "korvana-app://localhost";
+inline constexpr std::string_view kAssetHost = "korvana.invalid";
+inline constexpr std::string_view kAssetOrigin = "korvana-app://korvana.invalid";
 
 // Every web view of the shell is given the asset origin as the one origin that may read the
 // asset origin's answers across origins; a workspace page may not.
@@ -32,7 +34,8 @@ struct AssetResponse {
 };
 
 // Answers one request of the asset origin. `path` is the URL's path, starting with "/",
-// without query or fragment (for korvana-app://localhost/index.html?setup=1 it is "/index.html").
+// without query or fragment (for korvana-app://korvana.invalid/index.html?setup=1 it is
+// "/index.html").
 using AssetHandler = std::function<AssetResponse(std::string_view path)>;
 
 // The compiled-in files: the bytes for a path ("/index.html"), none when absent.

@@ -64,7 +64,8 @@ using NewWindowResponse = std::variant<NewWindowDeny, NewWindowCreate>;
 
 // Handlers run on the UI thread; every slot may be empty.
 struct WindowHandlers {
-  // A top-level navigation of the main frame; false cancels it.
+  // A top-level navigation of the main frame; false cancels it. Asked for the URLs that
+  // WindowOptions::top_level_patterns leave out.
   std::function<bool(const std::string& url)> on_navigation;
   std::function<NewWindowResponse(const std::string& url, const NewWindowFeatures& features)>
       on_new_window;
@@ -90,6 +91,11 @@ struct WindowOptions {
   // Failed; none: loads take as long as the engine lets them. A window with a limit handles its
   // failed loads itself: the engine shows no error page in it.
   std::optional<std::chrono::milliseconds> load_time_limit;
+  // The top-level documents the window may load: regular expressions matched case-sensitively
+  // from the start of the serialised URL (no "|", no counted repetition). Any other top-level
+  // load is stopped before its request leaves and put to on_navigation; frames load freely.
+  // None: top-level navigations are not checked.
+  std::optional<std::vector<std::string>> top_level_patterns;
 };
 
 class WindowBuilder {
@@ -123,6 +129,11 @@ class WindowBuilder {
   }
   WindowBuilder& load_time_limit(std::chrono::milliseconds limit) {
     options_.load_time_limit = limit;
+    return *this;
+  }
+
+  WindowBuilder& top_level_patterns(std::vector<std::string> patterns) {
+    options_.top_level_patterns = std::move(patterns);
     return *this;
   }
 

@@ -21,6 +21,7 @@
 #include "platform/gtk/fd_watch.h"
 #include "platform/gtk/gl_renderer.h"
 #include "platform/gtk/load_watch.h"
+#include "platform/gtk/navigation_filter.h"
 #include "platform/gtk/permission_kinds.h"
 #include "platform/gtk/popup_window.h"
 #include "platform/gtk/process_info.h"
@@ -131,6 +132,7 @@ class GtkRuntime final : public Runtime {
     context_ = GObjectRef<WebKitWebContext>::adopt(
         webkit_web_context_new_with_website_data_manager(data_manager.get()));
     register_asset_scheme(context_.get(), host);
+    navigation_filters_.emplace(config.cache_dir / "navigation-rules");
     ipc::webkit::register_bridge_scheme(
         context_.get(),
         [this](WebKitWebView* view) -> std::optional<ipc::webkit::ViewLabels> {
@@ -220,6 +222,7 @@ class GtkRuntime final : public Runtime {
     apply_acceleration(native->web_view, acceleration_);
     ipc::webkit::track_top_level_document(native->web_view);
     connect_policy(native->web_view, options.label);
+    check_top_level_loads(native->web_view, options);
     watch_page_loads(native->web_view, options);
     watch_page_titles(native->web_view, options.label);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(native->web_view));
@@ -428,6 +431,7 @@ class GtkRuntime final : public Runtime {
   std::optional<std::filesystem::path> executable_path_;
   RuntimeHost* host_ = nullptr;
   GObjectRef<WebKitWebContext> context_;
+  std::optional<NavigationFilters> navigation_filters_;
   Acceleration acceleration_ = Acceleration::engine_default;
   GObjectRef<GdkPixbuf> icon_;
   glib::GMainLoopPtr loop_;
@@ -456,6 +460,14 @@ class GtkRuntime final : public Runtime {
                     return popup_for(label, url);
                   },
               });
+  }
+
+  void check_top_level_loads(WebKitWebView* view, const WindowOptions& options) {
+    if (options.top_level_patterns) {
+      await_top_level_check(view);
+      navigation_filters_->apply(view, *options.top_level_patterns,
+                                 [view](bool in_place) { top_level_check_ready(view, in_place); });
+    }
   }
 
   void watch_page_loads(WebKitWebView* view, const WindowOptions& options) {

@@ -84,7 +84,8 @@ void load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer data) noexc
         const auto ms = static_cast<guint>(state.watch.commit_limit->count());
         state.commit_timer = g_timeout_add(ms, &commit_limit_cb, &state);
       }
-    } else if (event == WEBKIT_LOAD_COMMITTED) {
+    } else if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) {
+      // A load can end without committing: one stopped before its request left finishes so.
       stop_timer(state);
     }
   });

@@ -12,4 +12,11 @@ struct UserScriptUnref {
 };
 using UserScriptPtr = std::unique_ptr<WebKitUserScript, UserScriptUnref>;
 
+struct UserContentFilterUnref {
+  void operator()(WebKitUserContentFilter* filter) const noexcept {
+    webkit_user_content_filter_unref(filter);
+  }
+};
+using UserContentFilterPtr = std::unique_ptr<WebKitUserContentFilter, UserContentFilterUnref>;
+
 }  // namespace platform::webkit

@@ -1,6 +1,8 @@
 #include "src/window/in_app_url.h"
 
+#include <array>
 #include <string>
+#include <string_view>
 
 #include "platform/app/asset.h"
 #include "src/app/app_state.h"
@@ -10,12 +12,24 @@ namespace korvana {
 
 namespace {
 
+// In-app whatever the rest of the URL says.
+constexpr std::array<std::string_view, 3> kAlwaysInAppSchemes = {"blob", "about",
+                                                                 platform::kAssetScheme};
+
+bool is_always_in_app(const std::string& scheme) {
+  for (const std::string_view in_app : kAlwaysInAppSchemes) {
+    if (scheme == in_app) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool is_local_page(const platform::url::Url& url) {
-  const std::string& scheme = url.scheme();
-  if (scheme == "http") {
+  if (url.scheme() == "http") {
     return url.has_host() && url.hostname() == platform::kAssetHost;
   }
-  return scheme == "blob" || scheme == "about" || scheme == platform::kAssetScheme;
+  return is_always_in_app(url.scheme());
 }
 
 // The URL's host as a workspace names an extra host: the host, and ":" with the port when the URL
@@ -36,24 +50,79 @@ bool is_extra_host(const platform::url::Url& url, const Workspace& workspace) {
   return key == workspace.authHost || key == workspace.officeHost;
 }
 
+// The patterns below: a literal text, and what a serialised URL may hold between "//" and its host.
+std::string literal(std::string_view text) {
+  constexpr std::string_view kSpecial = "\\^$.*+?()[]{}|";
+  std::string escaped;
+  for (const char c : text) {
+    if (kSpecial.find(c) != std::string_view::npos) {
+      escaped += '\\';
+    }
+    escaped += c;
+  }
+  return escaped;
+}
+constexpr std::string_view kUserInfo = "([^/?#@]*@)?";
+
+// A serialised origin of a special scheme, followed by the URL's path.
+std::optional<std::string> origin_pattern(const std::string& origin) {
+  const auto parsed = platform::url::Url::parse(origin);
+  const std::size_t separator = origin.find("://");
+  if (!parsed || parsed->origin() != origin || separator == std::string::npos) {
+    return std::nullopt;  // never equal to a URL's origin: matches nothing
+  }
+  return "^" + literal(origin.substr(0, separator)) + "://" + std::string(kUserInfo) +
+         literal(origin.substr(separator + 3)) + "/";
+}
+
+// An extra host as an https URL names it, when a URL's host key can equal it at all.
+std::optional<std::string> extra_host_pattern(const std::optional<std::string>& host) {
+  if (!host) {
+    return std::nullopt;
+  }
+  const auto parsed = platform::url::Url::parse("https://" + *host + "/");
+  if (!parsed || host_key(*parsed) != *host) {
+    return std::nullopt;
+  }
+  return "^https://" + std::string(kUserInfo) + literal(*host) + "/";
+}
+
 }  // namespace
 
-bool is_in_app_url(const platform::url::Url& url, const std::optional<Workspace>& workspace) {
-  if (is_local_page(url)) {
-    return true;
+std::vector<std::string> in_app_url_patterns(const std::optional<Workspace>& workspace) {
+  std::vector<std::string> patterns;
+  for (const std::string_view scheme : kAlwaysInAppSchemes) {
+    patterns.push_back("^" + literal(scheme) + ":");
   }
+  patterns.push_back("^http://" + std::string(kUserInfo) + literal(platform::kAssetHost) +
+                     "(:[0-9]+)?/");
   if (!workspace) {
-    return false;
+    return patterns;
   }
-  return is_same_origin(workspace->origin, url) || is_extra_host(url, *workspace);
+  for (auto pattern : {origin_pattern(workspace->origin), extra_host_pattern(workspace->authHost),
+                       extra_host_pattern(workspace->officeHost)}) {
+    if (pattern) {
+      patterns.push_back(std::move(*pattern));
+    }
+  }
+  return patterns;
+}
+
+bool is_workspace_url(const platform::url::Url& url, const std::optional<Workspace>& workspace) {
+  return workspace && (is_same_origin(workspace->origin, url) || is_extra_host(url, *workspace));
+}
+
+bool is_workspace_url(const platform::AppHandle& app, const platform::url::Url& url) {
+  auto active = app.state<AppState>().active_workspace.lock();
+  return is_workspace_url(url, *active);
+}
+
+bool is_in_app_url(const platform::url::Url& url, const std::optional<Workspace>& workspace) {
+  return is_local_page(url) || is_workspace_url(url, workspace);
 }
 
 bool is_in_app_url(const platform::AppHandle& app, const platform::url::Url& url) {
-  if (is_local_page(url)) {
-    return true;
-  }
-  auto active = app.state<AppState>().active_workspace.lock();
-  return is_in_app_url(url, *active);
+  return is_local_page(url) || is_workspace_url(app, url);
 }
 
 }  // namespace korvana

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/app/app_handle.h"
 #include "platform/url/url.h"
@@ -15,7 +17,19 @@ namespace korvana {
 [[nodiscard]] bool is_in_app_url(const platform::url::Url& url,
                                  const std::optional<Workspace>& workspace);
 
+// The same rule for a matcher of URL text: regular expressions, each matching from the start of
+// a serialised URL (as the URL Standard writes it), that together match exactly the URLs
+// is_in_app_url accepts with `workspace`. They keep to the common subset of ECMAScript and of
+// WebKit's content rule lists (no "|", no counted repetition) and are meant case-sensitive.
+[[nodiscard]] std::vector<std::string> in_app_url_patterns(
+    const std::optional<Workspace>& workspace);
+
 // is_in_app_url for the active workspace, decided while its lock is held.
 [[nodiscard]] bool is_in_app_url(const platform::AppHandle& app, const platform::url::Url& url);
+
+// The workspace's own part of is_in_app_url: its origin and its https hosts, not the local pages.
+[[nodiscard]] bool is_workspace_url(const platform::url::Url& url,
+                                    const std::optional<Workspace>& workspace);
+[[nodiscard]] bool is_workspace_url(const platform::AppHandle& app, const platform::url::Url& url);
 
 }  // namespace korvana

@@ -1,9 +1,9 @@
 #include "src/window/page_load.h"
 
-#include "platform/app/asset.h"
 #include "platform/url/url.h"
 #include "src/app/app_state.h"
 #include "src/app/main_window.h"
+#include "src/window/in_app_url.h"
 #include "src/window/same_origin.h"
 
 namespace korvana {
@@ -21,9 +21,13 @@ void track_workspace_page(const platform::AppHandle& app, const platform::url::U
 }
 
 // Without this the window would keep the engine's error page, or a page that never comes, with
-// no way back. The launcher's own page is left alone, so a launcher that fails cannot loop.
-void leave_failed_page(const platform::Window& window, const platform::url::Url& url) {
-  if (url.scheme() == platform::kAssetScheme) {
+// no way back. Only a workspace page failing over the network means it cannot be reached: the
+// launcher's own page is left alone, so a launcher that fails cannot loop, and any other failure
+// (a URL the engine cannot load for its scheme, among others) leaves the page where it was.
+void leave_failed_page(const platform::AppHandle& app, const platform::Window& window,
+                       const platform::url::Url& url) {
+  const bool network = url.scheme() == "http" || url.scheme() == "https";
+  if (!network || !is_workspace_url(app, url)) {
     return;
   }
   (void)window.navigate(launcher_url(kOfflineQuery).href());
@@ -45,7 +49,7 @@ void on_page_load(const platform::AppHandle& app, const platform::Window& window
   if (load.event == platform::PageLoadEvent::Started) {
     track_workspace_page(app, *url);
   } else {
-    leave_failed_page(window, *url);
+    leave_failed_page(app, window, *url);
   }
 }
 

@@ -19,7 +19,7 @@ inline constexpr std::string_view kOfflineQuery = "offline";
 
 // In "main" only (popups change nothing): a load start sets AppState.main_on_workspace to
 // whether the page is on the active workspace origin (false without a workspace); a failed load
-// of any page but the launcher's own sends the window to the launcher's offline screen. Either
+// of a workspace page (is_workspace_url) sends the window to the launcher's offline screen. Either
 // ends AppState.launcher_reload_pending. Finished loads change nothing, and URLs that do not
 // parse nothing else.
 void on_page_load(const platform::AppHandle& app, const platform::Window& window, bool is_main,

@@ -5,6 +5,7 @@
 
 #include "src/app/app_state.h"
 #include "src/app/lifecycle.h"
+#include "src/window/in_app_url.h"
 #include "src/window/navigation.h"
 #include "src/window/new_window.h"
 #include "src/window/origin_script.h"
@@ -16,28 +17,25 @@ namespace korvana {
 
 namespace {
 
-std::optional<std::string> active_origin(AppState& state) {
-  auto active = state.active_workspace.lock();
-  if (!active->has_value()) {
-    return std::nullopt;
-  }
-  return (*active)->origin;
+std::optional<Workspace> active_workspace(AppState& state) {
+  return *state.active_workspace.lock();
 }
 
 }  // namespace
 
 platform::WindowBuilder build_workspace_window(const platform::AppHandle& app, std::string label,
                                                platform::WebviewUrl url) {
-  const std::optional<std::string> origin = active_origin(app.state<AppState>());
+  const std::optional<Workspace> workspace = active_workspace(app.state<AppState>());
   const bool is_main = is_main_label(label);
 
   platform::WindowBuilder builder(std::move(label), std::move(url));
   builder.title(std::string(kProductName))
       .inner_size(kWorkspaceInnerWidth, kWorkspaceInnerHeight)
       .min_inner_size(kWorkspaceMinInnerWidth, kWorkspaceMinInnerHeight);
-  if (origin) {
-    builder.initialization_script(shim_script_for(*origin));
+  if (workspace) {
+    builder.initialization_script(shim_script_for(workspace->origin));
   }
+  builder.top_level_patterns(in_app_url_patterns(workspace));
   if (is_main) {
     builder.load_time_limit(kMainLoadTimeLimit);
   }

@@ -60,7 +60,7 @@ class ShellPageCalls : public testing::Test {
   bool handle_calls = true;
 };
 
-constexpr const char* kLauncher = "korvana-app://localhost";
+constexpr const char* kLauncher = "korvana-app://korvana.invalid";
 constexpr const char* kWorkspace = "http://localhost:8080";
 
 TEST_F(ShellPageCalls, OnlyAdmittedCallsReachTheDispatcher) {

@@ -17,8 +17,8 @@ namespace {
 
 using namespace platform::acl;
 
-const LocalOrigin kLocal{.scheme = "korvana-app", .host = "localhost"};
-constexpr const char* kLauncher = "korvana-app://localhost/index.html";
+const LocalOrigin kLocal{.scheme = "korvana-app", .host = "korvana.invalid"};
+constexpr const char* kLauncher = "korvana-app://korvana.invalid/index.html";
 
 // The shell's tables as the program builds them, with the runtime capability for `workspace`
 // when one is given.
@@ -70,9 +70,9 @@ INSTANTIATE_TEST_SUITE_P(
         AccessCase{kWs, "get_launch", "main", kLauncher, true},
         AccessCase{kWs, "set_workspace", "main", kLauncher, true},
         AccessCase{std::nullopt, "get_launch", "main", kLauncher, true},
-        AccessCase{std::nullopt, "set_workspace", "main", "korvana-app://localhost/index.html?setup=1", true},
+        AccessCase{std::nullopt, "set_workspace", "main", "korvana-app://korvana.invalid/index.html?setup=1", true},
         // The engine may report only the origin.
-        AccessCase{kWs, "get_launch", "main", "korvana-app://localhost", true},
+        AccessCase{kWs, "get_launch", "main", "korvana-app://korvana.invalid", true},
         AccessCase{kWs, "notify", "main", kLauncher, false},
         AccessCase{std::nullopt, "notify", "main", kLauncher, false},
         // In a popup nothing is admitted.
@@ -83,10 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
         AccessCase{kWs, "get_launch", "Main", kLauncher, false},
         AccessCase{kWs, "get_launch", "main2", kLauncher, false},
         // Look-alikes of the local origin are remote pages.
-        AccessCase{kWs, "get_launch", "main", "korvana-app://localhost.evil/index.html", false},
-        AccessCase{kWs, "get_launch", "main", "korvana-app://localhost:8080/index.html", false},
-        AccessCase{kWs, "get_launch", "main", "korvana-apps://localhost/index.html", false},
-        AccessCase{kWs, "get_launch", "main", "http://localhost/index.html", false},
+        AccessCase{kWs, "get_launch", "main", "korvana-app://korvana.invalid.evil/index.html", false},
+        AccessCase{kWs, "get_launch", "main", "korvana-app://korvana.invalid:8080/index.html", false},
+        AccessCase{kWs, "get_launch", "main", "korvana-apps://korvana.invalid/index.html", false},
+        AccessCase{kWs, "get_launch", "main", "http://korvana.invalid/index.html", false},
         // Command names are compared exactly.
         AccessCase{kWs, "Get_launch", "main", kLauncher, false},
         AccessCase{kWs, "get_launch ", "main", kLauncher, false},
@@ -203,7 +203,7 @@ TEST(Check, LocalPageIsLocalOnlyAsTheTopLevelDocument) {
   for (const Case& c : {
            Case{"get_launch", kLauncher, std::nullopt, true},
            Case{"get_launch", kLauncher, kLauncher, true},
-           Case{"get_launch", kLauncher, "korvana-app://localhost/index.html?setup=1", true},
+           Case{"get_launch", kLauncher, "korvana-app://korvana.invalid/index.html?setup=1", true},
            // Framed by a remote page, or by a page the transport cannot read: not the launcher.
            Case{"get_launch", kLauncher, "https://192.0.2.7/", false},
            Case{"set_workspace", kLauncher, "https://evil.example/", false},

@@ -24,7 +24,7 @@ class PageCallFixture : public testing::Test {
  protected:
   PageCallFixture()
       : access(korvana::permission_manifests(), *korvana::static_access_table(),
-               LocalOrigin{.scheme = "korvana-app", .host = "localhost"}) {
+               LocalOrigin{.scheme = "korvana-app", .host = "korvana.invalid"}) {
     EXPECT_TRUE(access.add_runtime_capability(korvana::remote_workspace_capability("http://127.0.0.1:8080")));
   }
 
@@ -56,7 +56,7 @@ struct RequestCase {
 };
 
 TEST_F(PageCallFixture, ChecksBeforeDispatchAndAnswersOnce) {
-  const std::string launcher = "korvana-app://localhost";
+  const std::string launcher = "korvana-app://korvana.invalid";
   const std::string workspace = "http://127.0.0.1:8080";
   const std::vector<RequestCase> cases{
       {"launcher reads the launch record", {"POST", "/json/get_launch", launcher, "main", "main", bytes_of("{}")}, {}},
@@ -118,7 +118,7 @@ TEST_F(PageCallFixture, DispatchedCallCarriesTheDecodedBody) {
 
 TEST_F(PageCallFixture, UnhandledAdmittedCallIsStillAnswered) {
   const Outcome outcome =
-      run({"POST", "/json/get_launch", "korvana-app://localhost", "main", "main", bytes_of("{}")}, false);
+      run({"POST", "/json/get_launch", "korvana-app://korvana.invalid", "main", "main", bytes_of("{}")}, false);
   ASSERT_EQ(outcome.answers.size(), 1u);
   EXPECT_FALSE(outcome.answers[0].first);
   EXPECT_EQ(outcome.answers[0].second, "Command get_launch not allowed by ACL");

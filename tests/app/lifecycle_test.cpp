@@ -211,7 +211,7 @@ TEST(AppBuildTest, AssetOriginAnswersFromTheContextAssets) {
     EXPECT_EQ(answer.status, 200) << path;
     EXPECT_EQ(answer.body, (std::vector<std::uint8_t>{'<', 'p', '>'})) << path;
     EXPECT_EQ(answer.headers, (std::vector<std::pair<std::string, std::string>>{
-                                  {"Access-Control-Allow-Origin", "korvana-app://localhost"}}))
+                                  {"Access-Control-Allow-Origin", "korvana-app://korvana.invalid"}}))
         << path;
   }
 }
@@ -541,7 +541,7 @@ TEST(AppWindowTest, BuilderValuesReachTheRuntime) {
                            .initialization_script("window.x = 1;");
   ASSERT_TRUE(app.handle().build_window(builder).has_value());
   const auto& created = control->windows.at("main");
-  EXPECT_EQ(created.url, "korvana-app://localhost/index.html");
+  EXPECT_EQ(created.url, "korvana-app://korvana.invalid/index.html");
   EXPECT_EQ(created.title, "Title");
   EXPECT_EQ(created.options.inner_size, (platform::LogicalSize{1280, 820}));
   EXPECT_EQ(created.options.min_inner_size, (platform::LogicalSize{400, 500}));

@@ -149,10 +149,10 @@ TEST(AssetOriginTest, AppPathsBecomeUrlsOnTheLocalOrigin) {
     const char* url;
   };
   const Case cases[] = {
-      {"index.html", "korvana-app://localhost/index.html"},
-      {"/index.html", "korvana-app://localhost/index.html"},
-      {"index.html?setup=1", "korvana-app://localhost/index.html?setup=1"},
-      {"", "korvana-app://localhost/"},
+      {"index.html", "korvana-app://korvana.invalid/index.html"},
+      {"/index.html", "korvana-app://korvana.invalid/index.html"},
+      {"index.html?setup=1", "korvana-app://korvana.invalid/index.html?setup=1"},
+      {"", "korvana-app://korvana.invalid/"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(platform::asset_url(c.path), c.url);

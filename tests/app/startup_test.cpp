@@ -91,7 +91,7 @@ TEST(StartupTest, RunAppOpensMainOnTheLauncherPageWithTheTrayAndEndsWithZeroOnQu
     ASSERT_TRUE(c.windows.contains("main"));
     const auto& main = c.windows.at("main");
     EXPECT_EQ(main.title, "Korvana Workspace");
-    EXPECT_EQ(main.url, "korvana-app://localhost/index.html");
+    EXPECT_EQ(main.url, "korvana-app://korvana.invalid/index.html");
     EXPECT_TRUE(main.visible);
     EXPECT_EQ(main.options.inner_size, (platform::LogicalSize{1280, 820}));
     EXPECT_EQ(main.options.min_inner_size, (platform::LogicalSize{400, 500}));

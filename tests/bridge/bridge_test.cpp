@@ -73,7 +73,7 @@ TEST_P(BridgeInEngine, PageGetsWhatTheTablesSay) {
   auto table = korvana::static_access_table();
   ASSERT_TRUE(table.has_value()) << table.error();
   platform::acl::AccessControl access(korvana::permission_manifests(), std::move(*table),
-                                      {.scheme = "korvana-app", .host = "localhost"});
+                                      {.scheme = "korvana-app", .host = "korvana.invalid"});
   if (c.workspace_capability) {
     ASSERT_TRUE(access.add_runtime_capability(korvana::remote_workspace_capability(engine_->workspace_origin())));
   }

@@ -10,7 +10,7 @@ namespace bridge_test {
 
 // Sets window.__bridgeAtStart to whether the bridge existed before the page's own scripts.
 [[nodiscard]] std::string launcher_page();
-inline constexpr std::string_view kLauncherUrl = "korvana-app://localhost/index.html";
+inline constexpr std::string_view kLauncherUrl = "korvana-app://korvana.invalid/index.html";
 // The workspace server's page that frames the launcher page instead of another origin's page.
 inline constexpr std::string_view kFramedLauncherPath = "/frames-launcher";
 

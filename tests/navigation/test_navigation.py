@@ -5,6 +5,7 @@ asking attention only when it rises."""
 
 from __future__ import annotations
 
+import html
 import re
 import sys
 import unittest
@@ -117,25 +118,50 @@ UNTITLED_PAGE = """<!doctype html>
 <p>no title here</p>
 """
 
-# A script of the page sends "main" elsewhere; a second click proves the page is still the one shown.
-SCRIPT_NAVIGATION_PAGE = """<!doctype html>
+# Each band of the page leaves it in its own way; the last band proves the page shown is the same
+# document (its identity in the title) with its timers running.
+EXITS_PAGE = """<!doctype html>
 <meta charset="utf-8">
-<title>Workspace</title>
+<title>loading</title>
 <style>
   html, body {{ margin: 0; }}
-  button {{ display: block; width: 100%; height: 100px; margin: 0; }}
+  a, button {{ display: block; box-sizing: border-box; width: 100%; height: {band}px; margin: 0; }}
 </style>
-<button id="go">go</button>
+{bands}
 <button id="mark">mark</button>
 <script>
-  document.getElementById("go").addEventListener("click", () => {{
-    location.href = "{outside}";
-  }});
+  const doc = Math.random().toString(36).slice(2);
+  document.title = "Workspace " + doc;
+  let marks = 0;
   document.getElementById("mark").addEventListener("click", () => {{
-    document.title = "still the workspace";
+    setTimeout(() => {{ document.title = "mark " + (++marks) + " " + doc; }}, 0);
   }});
 </script>
 """
+EXIT_BAND = 60
+
+# Cross-origin frames that leave by a link, a form and a script, each to a third site, whose
+# pages report to the workspace page where they landed.
+FRAMES_PAGE = """<!doctype html>
+<meta charset="utf-8">
+<title>Frames</title>
+<script>
+  const landed = new Set();
+  addEventListener("message", (event) => {{
+    landed.add(event.data);
+    document.title = "landed " + [...landed].sort().join(" ");
+  }});
+</script>
+<iframe src="{frames}/frame-link"></iframe>
+<iframe src="{frames}/frame-form"></iframe>
+<iframe src="{frames}/frame-script"></iframe>
+"""
+FRAME_LINK = """<!doctype html><a id="go" href="{third}/landed-link">go</a>
+<script>document.getElementById("go").click();</script>"""
+FRAME_FORM = """<!doctype html><form id="go" method="post" action="{third}/landed-form">
+<input name="field" value="1"></form><script>document.getElementById("go").submit();</script>"""
+FRAME_SCRIPT = """<!doctype html><script>location.href = "{third}/landed-script";</script>"""
+LANDED = """<!doctype html><script>parent.postMessage(location.pathname, "*");</script>"""
 
 POPUP_PAGE = """<!doctype html>
 <meta charset="utf-8">
@@ -150,12 +176,17 @@ with open(sys.argv[1], "a", encoding="utf-8") as record:
     record.write(sys.argv[2] + "\\n")
 """
 
-HANDLED_SCHEMES = ("http", "https", "mailto")
+HANDLED_SCHEMES = ("http", "https", "mailto", "tel")
 
 
 def settings_text(origin: str) -> str:
     return ('{\n  "closeToTray": true,\n  "workspace": {\n    "origin": "' + origin + '",\n'
             '    "authHost": null,\n    "officeHost": null\n  }\n}')
+
+
+def script_exit(url: str) -> str:
+    """A band whose click makes the page's script send the top-level document to `url`."""
+    return f'<button onclick="location.href = \'{url}\'">{html.escape(url)}</button>'
 
 
 def html_route(server: FakeWorkspaceServer, path: str, page: str) -> None:
@@ -214,21 +245,84 @@ class NavigationTest(unittest.TestCase):
             self.assertEqual(session.window_title(wid), "Workspace")
             self.assertIsNone(proc.poll(), session.stderr(proc))
 
-    def test_a_script_sending_main_to_another_origin_is_stopped_and_handed_over(self) -> None:
+    def assert_exits_handed_over(self, session: Session, server: FakeWorkspaceServer,
+                                 other: FakeWorkspaceServer, exits: list[tuple[str, str]]):
+        """Starts on a page with a band for each (band, URL handed over); clicks them in turn:
+        each URL reaches the desktop's handler once, the page shown stays the same document
+        with its timers running, and the other server receives nothing. Returns the program."""
+        record = self.install_recording_handler(session)
+        bands = "\n".join(band for band, _ in exits)
+        html_route(server, "/", EXITS_PAGE.format(band=EXIT_BAND, bands=bands))
+        proc = self.start_on_workspace(session, server)
+        wid = session.wait_window(title=re.compile("^Workspace "), pid=proc.pid,
+                                  timeout=WINDOW_TIMEOUT)
+        doc = session.window_title(wid).split(" ", 1)[1]
+        mark_point = (640, EXIT_BAND * len(exits) + EXIT_BAND // 2)
+
+        for index, (band, expected) in enumerate(exits):
+            with self.subTest(band):
+                session.click(wid, 640, EXIT_BAND * index + EXIT_BAND // 2)
+                opened = wait_until(
+                    lambda: record.exists() and len(record.read_text().splitlines()) > index
+                    and record.read_text().splitlines(), HANDLER_TIMEOUT,
+                    lambda: f"nothing handed over\n{session.describe_programs()}")
+                self.assertEqual(opened[index:], [expected])
+                session.click(wid, *mark_point)
+                session.wait_title(wid, f"mark {index + 1} {doc}", LOAD_TIMEOUT)
+        self.assertEqual(other.requests, [])
+        self.assertIsNone(proc.poll(), session.stderr(proc))
+        return proc
+
+    def test_every_way_out_of_the_top_level_page_is_handed_over_and_the_page_stays(self) -> None:
         with Session() as session, FakeWorkspaceServer() as server, \
                 FakeWorkspaceServer() as other:
-            record = self.install_recording_handler(session)
-            outside = other.url("/elsewhere")
-            html_route(server, "/", SCRIPT_NAVIGATION_PAGE.format(outside=outside))
-            html_route(other, "/elsewhere", "<!doctype html><title>Elsewhere</title>")
-            proc = self.start_on_workspace(session, server)
-            wid = session.wait_window(title="Workspace", pid=proc.pid, timeout=WINDOW_TIMEOUT)
+            local = f"http://localhost:{other.port}/local-service"
+            server.add_route("/moved", 302, {"Location": other.url("/by-redirect")}, "")
+            server.add_route("/moved-twice", 302, {"Location": "/moved-on"}, "")
+            server.add_route("/moved-on", 302, {"Location": other.url("/by-redirects")}, "")
+            self.assert_exits_handed_over(session, server, other, [
+                (script_exit("mailto:someone@example.com"), "mailto:someone@example.com"),
+                (script_exit("tel:+15550100"), "tel:+15550100"),
+                (script_exit(other.url("/by-script")), other.url("/by-script")),
+                (script_exit(local), local),
+                (f'<a href="{other.url("/by-link")}">link</a>', other.url("/by-link")),
+                (script_exit("/moved"), other.url("/by-redirect")),
+                (script_exit("/moved-twice"), other.url("/by-redirects")),
+            ])
+            self.assertEqual([r.path for r in server.requests if r.path.startswith("/moved")],
+                             ["/moved", "/moved-twice", "/moved-on"])
 
-            session.click(wid, *LINK_POINT)
-            opened = self.wait_handled(session, record)
-            self.assertEqual(opened, [outside])
-            session.click(wid, *OPEN_POINT)
-            session.wait_title(wid, "still the workspace", LOAD_TIMEOUT)
+    def test_without_a_rule_list_navigations_are_judged_at_their_decision(self) -> None:
+        with Session() as session, FakeWorkspaceServer() as server, \
+                FakeWorkspaceServer() as other:
+            # The engine cannot store a compiled list where a file takes the folder's place.
+            cache = session.cache_dir(IDENTIFIER)
+            cache.mkdir(parents=True, exist_ok=True)
+            (cache / "navigation-rules").write_text("not a folder")
+            proc = self.assert_exits_handed_over(session, server, other, [
+                (script_exit("mailto:someone@example.com"), "mailto:someone@example.com"),
+                (script_exit(other.url("/by-script")), other.url("/by-script")),
+            ])
+            self.assertIn("the navigation rules could not be compiled", session.stderr(proc))
+
+    def test_frames_navigate_freely_and_nothing_is_handed_over(self) -> None:
+        with Session() as session, FakeWorkspaceServer() as server, \
+                FakeWorkspaceServer() as frames, FakeWorkspaceServer() as third:
+            record = self.install_recording_handler(session)
+            html_route(server, "/", FRAMES_PAGE.format(frames=frames.origin))
+            html_route(frames, "/frame-link", FRAME_LINK.format(third=third.origin))
+            html_route(frames, "/frame-form", FRAME_FORM.format(third=third.origin))
+            html_route(frames, "/frame-script", FRAME_SCRIPT.format(third=third.origin))
+            for path in ("/landed-link", "/landed-form", "/landed-script"):
+                html_route(third, path, LANDED)
+            proc = self.start_on_workspace(session, server)
+            wid = session.wait_window(title=re.compile("^(Frames|landed)"), pid=proc.pid,
+                                      timeout=WINDOW_TIMEOUT)
+
+            session.wait_title(wid, "landed /landed-form /landed-link /landed-script",
+                               LOAD_TIMEOUT)
+            self.assertEqual(third.wait_request("/landed-form").method, "POST")
+            self.assertFalse(record.exists(), record.exists() and record.read_text())
             self.assertIsNone(proc.poll(), session.stderr(proc))
 
     def test_window_open_on_the_workspace_origin_opens_popups_denying_about_and_blob(self) -> None:

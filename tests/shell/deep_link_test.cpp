@@ -23,7 +23,7 @@ using korvana::Workspace;
 using shell_test::ShellApp;
 
 constexpr const char* kOrigin = "https://ws.example:8443";
-constexpr const char* kLauncherUrl = "korvana-app://localhost/index.html";
+constexpr const char* kLauncherUrl = "korvana-app://korvana.invalid/index.html";
 constexpr const char* kElsewhere = "https://ws.example:8443/inbox";
 
 const Workspace kWorkspace{.origin = kOrigin, .authHost = std::nullopt, .officeHost = std::nullopt};

@@ -11,8 +11,8 @@ namespace {
 using shell_test::ShellApp;
 
 TEST(LauncherUrlTest, CarriesTheQueryOnlyWhenThereIsOne) {
-  EXPECT_EQ(korvana::launcher_url("").href(), "korvana-app://localhost/index.html");
-  EXPECT_EQ(korvana::launcher_url("setup=1").href(), "korvana-app://localhost/index.html?setup=1");
+  EXPECT_EQ(korvana::launcher_url("").href(), "korvana-app://korvana.invalid/index.html");
+  EXPECT_EQ(korvana::launcher_url("setup=1").href(), "korvana-app://korvana.invalid/index.html?setup=1");
 }
 
 TEST(ShowMainWindowTest, BringsAHiddenMainBackFocused) {

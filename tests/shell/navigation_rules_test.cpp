@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -20,27 +21,35 @@ korvana::Workspace workspace_with_hosts(std::optional<std::string> auth,
       .origin = "https://ws.example", .authHost = std::move(auth), .officeHost = std::move(office)};
 }
 
-TEST(InAppUrlTest, LocalPagesBlobAboutTheWorkspaceOriginAndItsHttpsHosts) {
+struct InAppCase {
+  const char* url;
+  std::optional<korvana::Workspace> workspace;
+  bool expected;
+};
+
+std::vector<InAppCase> in_app_cases() {
   const std::optional<korvana::Workspace> none;
   const auto hosts = workspace_with_hosts("login.example", "office.example:8443");
   const auto capitals = workspace_with_hosts("Login.Example", std::nullopt);
   const korvana::Workspace loopback{
       .origin = "http://127.0.0.1:8080", .authHost = "127.0.0.1:8080", .officeHost = {}};
-  struct Case {
-    const char* url;
-    const std::optional<korvana::Workspace>& workspace;
-    bool expected;
-  };
   const std::optional<korvana::Workspace> with_hosts = hosts;
   const std::optional<korvana::Workspace> with_capitals = capitals;
   const std::optional<korvana::Workspace> with_loopback = loopback;
-  const Case cases[] = {
+  const std::optional<korvana::Workspace> with_ipv6 =
+      korvana::Workspace{.origin = "http://[::1]:8080", .authHost = {}, .officeHost = {}};
+  const std::optional<korvana::Workspace> with_odd_host =
+      workspace_with_hosts("login.example/x", "office.example:443");
+  return {
       // Without a workspace only the system's own pages stay.
-      {"korvana-app://localhost/index.html?setup=1", none, true},
-      {"http://localhost/index.html", none, true},
-      {"http://localhost:5173/", none, true},
-      {"https://localhost/", none, false},
-      {"http://localhost.example/", none, false},
+      {"korvana-app://korvana.invalid/index.html?setup=1", none, true},
+      {"http://korvana.invalid/index.html", none, true},
+      {"http://korvana.invalid:5173/", none, true},
+      {"https://korvana.invalid/", none, false},
+      {"http://korvana.invalid.example/", none, false},
+      // "localhost" is any local web server, never the system's own page.
+      {"http://localhost/index.html", none, false},
+      {"http://localhost:5173/", none, false},
       {"blob:https://elsewhere.example/0b1c", none, true},
       {"about:blank", none, true},
       {"about:srcdoc", none, true},
@@ -72,13 +81,51 @@ TEST(InAppUrlTest, LocalPagesBlobAboutTheWorkspaceOriginAndItsHttpsHosts) {
       {"http://127.0.0.1:8080/page", with_loopback, true},
       {"http://127.0.0.1:8081/page", with_loopback, false},
       {"https://127.0.0.1:8080/page", with_loopback, true},
+      // What a text matcher could take for the hosts above.
+      {"https://user:secret@ws.example/", with_hosts, true},
+      {"http://user@korvana.invalid/index.html", none, true},
+      {"https://wsxexample/", with_hosts, false},
+      {"https://ws.example.evil/", with_hosts, false},
+      {"https://login.example@evil.example/", with_hosts, false},
+      {"https://evil.example/?https://ws.example/", with_hosts, false},
+      {"https://evil.example/#https://login.example/", with_hosts, false},
+      {"https://login.example.evil/", with_hosts, false},
+      {"https://office.example:8443@evil.example/doc", with_hosts, false},
+      {"about:blank", with_hosts, true},
+      {"http://[::1]:8080/page", with_ipv6, true},
+      {"http://[0:0::1]:8080/page", with_ipv6, true},
+      {"http://[::1]:8081/page", with_ipv6, false},
+      {"http://[::2]:8080/page", with_ipv6, false},
+      // Stored hosts no URL's host can be: a path, the default port written out.
+      {"https://login.example/x/", with_odd_host, false},
+      {"https://office.example/", with_odd_host, false},
   };
-  for (const Case& c : cases) {
+}
+
+TEST(InAppUrlTest, LocalPagesBlobAboutTheWorkspaceOriginAndItsHttpsHosts) {
+  for (const InAppCase& c : in_app_cases()) {
     const auto url = platform::url::Url::parse(c.url);
     ASSERT_TRUE(url.has_value()) << c.url;
     EXPECT_EQ(korvana::is_in_app_url(*url, c.workspace), c.expected) << c.url;
   }
 }
+
+// The patterns are the engine's form of the rule: they must answer as the rule does.
+TEST(InAppUrlTest, PatternsMatchExactlyTheUrlsTheRuleAccepts) {
+  for (const InAppCase& c : in_app_cases()) {
+    const auto url = platform::url::Url::parse(c.url);
+    ASSERT_TRUE(url.has_value()) << c.url;
+    const std::string href = url->href();
+    bool matched = false;
+    for (const std::string& pattern : korvana::in_app_url_patterns(c.workspace)) {
+      EXPECT_EQ(pattern.find('|'), std::string::npos) << pattern;
+      EXPECT_EQ(pattern.find('{'), std::string::npos) << pattern;
+      matched = matched || std::regex_search(href, std::regex(pattern, std::regex::ECMAScript));
+    }
+    EXPECT_EQ(matched, c.expected) << href;
+  }
+}
+
 
 class RulesTest : public ::testing::Test {
  protected:
@@ -102,7 +149,7 @@ TEST_F(RulesTest, NavigationProceedsInAppAndHandsTheFourSchemesToTheDesktop) {
   const Case cases[] = {
       {"https://ws.example/other/path", true, {}},
       {"https://login.example/", true, {}},
-      {"korvana-app://localhost/index.html", true, {}},
+      {"korvana-app://korvana.invalid/index.html", true, {}},
       {"about:blank", true, {}},
       {"not a url", true, {}},
       // Handed over as the parser serialises it.

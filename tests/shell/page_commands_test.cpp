@@ -58,7 +58,7 @@ TEST(DispatchCommandTest, LeavesOtherNamesUnhandledAndUnanswered) {
 
 // Calls as pages make them: the access check first, then the dispatcher.
 TEST(PageCallTest, OnlyTheLauncherInMainReachesTheLaunchersCommands) {
-  constexpr const char* kLauncher = "korvana-app://localhost/index.html";
+  constexpr const char* kLauncher = "korvana-app://korvana.invalid/index.html";
   struct Case {
     const char* command;
     const char* window;
@@ -121,7 +121,7 @@ TEST(GetLaunchTest, AnswersTheSettingsWorkspaceAndHandsStartAndPrefillOutOnce) {
 // the launcher reads them (a sorted object would put "prefill" first and "authHost" before
 // "origin").
 TEST(GetLaunchTest, BridgeAnswerBodyKeepsTheKeyOrder) {
-  constexpr const char* kLauncher = "korvana-app://localhost/index.html";
+  constexpr const char* kLauncher = "korvana-app://korvana.invalid/index.html";
   struct Case {
     const char* name;
     std::optional<Workspace> saved;

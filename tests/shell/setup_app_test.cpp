@@ -17,7 +17,7 @@ using korvana::Settings;
 using korvana::Workspace;
 using shell_test::ShellApp;
 
-constexpr const char* kLauncherUrl = "korvana-app://localhost/index.html";
+constexpr const char* kLauncherUrl = "korvana-app://korvana.invalid/index.html";
 
 std::string saved_settings(bool close_to_tray, const std::string& origin) {
   return std::string("{\n  \"closeToTray\": ") + (close_to_tray ? "true" : "false") +

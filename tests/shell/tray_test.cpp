@@ -157,7 +157,7 @@ TEST_F(TrayTest, ChangeWorkspaceShowsMainOnTheSetupScreen) {
   hide_main();
   control().tray_menu_click("tray", "change_workspace");
   EXPECT_TRUE(main().visible);
-  EXPECT_EQ(main().url, "korvana-app://localhost/index.html?setup=1");
+  EXPECT_EQ(main().url, "korvana-app://korvana.invalid/index.html?setup=1");
 }
 
 TEST_F(TrayTest, CloseToTrayFollowsTheClickAndIsSavedAtOnce) {

@@ -9,6 +9,7 @@
 
 #include "platform/url/url.h"
 #include "src/scripts/notification_shim.h"
+#include "src/window/in_app_url.h"
 #include "src/window/origin_script.h"
 #include "src/window/permissions.h"
 #include "src/window/same_origin.h"
@@ -148,7 +149,7 @@ TEST(SameOriginTest, ComparesTheSerialisedOriginByteForByte) {
       {"https://192.0.2.7", "about:blank", false},
       {"http://localhost:8080", "http://localhost:8080/docs/1", true},
       {"http://localhost:8080", "http://localhost/", false},
-      {"http://localhost:8080", "korvana-app://localhost/index.html", false},
+      {"http://localhost:8080", "korvana-app://korvana.invalid/index.html", false},
       // The stored side is taken as it is: no trailing-slash or default-port tolerance.
       {"https://192.0.2.7/", "https://192.0.2.7/", false},
       {"https://192.0.2.7:443", "https://192.0.2.7/", false},
@@ -204,13 +205,13 @@ TEST(PageLoadTest, FlagFollowsLoadStartsOfMainOnTheWorkspaceOrigin) {
   const Case cases[] = {
       {"first start",
        std::nullopt,
-       {{"main", "korvana-app://localhost/index.html", PageLoadEvent::Started, false},
+       {{"main", "korvana-app://korvana.invalid/index.html", PageLoadEvent::Started, false},
         {"main", "https://192.0.2.7/", PageLoadEvent::Started, false},
         {"main", "https://192.0.2.7/", PageLoadEvent::Finished, false}}},
       {"launcher then workspace then sign-in host",
        workspace("https://192.0.2.7"),
-       {{"main", "korvana-app://localhost/index.html", PageLoadEvent::Started, false},
-        {"main", "korvana-app://localhost/index.html", PageLoadEvent::Finished, false},
+       {{"main", "korvana-app://korvana.invalid/index.html", PageLoadEvent::Started, false},
+        {"main", "korvana-app://korvana.invalid/index.html", PageLoadEvent::Finished, false},
         {"main", "https://192.0.2.7/app", PageLoadEvent::Started, true},
         {"main", "https://192.0.2.7/app", PageLoadEvent::Finished, true},
         {"w1", "https://elsewhere.example/", PageLoadEvent::Started, true},
@@ -244,11 +245,11 @@ TEST(PageLoadTest, FlagFollowsLoadStartsOfMainOnTheWorkspaceOrigin) {
   }
 }
 
-// A failed load in "main" sends it to the launcher's offline screen; a popup, the launcher page
-// itself and loads that did not fail stay where the load left them.
+// A failed load of a workspace page in "main" sends it to the launcher's offline screen; a popup,
+// the launcher page itself, other failures and loads that did not fail stay where they are.
 TEST(PageLoadTest, FailedLoadInMainGoesToTheOfflineScreen) {
   using platform::PageLoadEvent;
-  constexpr const char* kLauncher = "korvana-app://localhost/index.html";
+  constexpr const char* kLauncher = "korvana-app://korvana.invalid/index.html";
   struct Case {
     const char* name;
     const char* label;
@@ -261,14 +262,22 @@ TEST(PageLoadTest, FailedLoadInMainGoesToTheOfflineScreen) {
       {"sign-in page fails in main", "main", "https://login.example/", PageLoadEvent::Failed,
        true},
       {"page fails in a popup", "w1", "https://192.0.2.7/", PageLoadEvent::Failed, false},
-      {"the launcher itself fails", "main", "korvana-app://localhost/index.html?offline",
+      {"the launcher itself fails", "main", "korvana-app://korvana.invalid/index.html?offline",
        PageLoadEvent::Failed, false},
       {"a failed URL that does not parse", "main", "not a url", PageLoadEvent::Failed, false},
+      {"a scheme the engine cannot load", "main", "mailto:someone@example.com",
+       PageLoadEvent::Failed, false},
+      {"a blob that is gone", "main", "blob:https://192.0.2.7/0b1c", PageLoadEvent::Failed, false},
+      {"the asset host over http", "main", "http://korvana.invalid/", PageLoadEvent::Failed,
+       false},
+      {"a page of another site", "main", "https://elsewhere.example/", PageLoadEvent::Failed,
+       false},
       {"a page that loads", "main", "https://192.0.2.7/", PageLoadEvent::Finished, false},
   };
   for (const Case& c : cases) {
     ShellApp shell;
-    shell.activate(workspace("https://192.0.2.7"));
+    shell.activate(korvana::Workspace{
+        .origin = "https://192.0.2.7", .authHost = "login.example", .officeHost = {}});
     for (const char* label : {"main", "w1"}) {
       ASSERT_TRUE(shell.handle()
                       .build_window(korvana::build_workspace_window(
@@ -278,11 +287,25 @@ TEST(PageLoadTest, FailedLoadInMainGoesToTheOfflineScreen) {
     shell.control().page_load(c.label, c.url, c.event);
     const std::string loaded_main = std::string_view(c.label) == "main" ? c.url : kLauncher;
     EXPECT_EQ(shell.control().windows.at("main").url,
-              c.offline ? "korvana-app://localhost/index.html?offline" : loaded_main)
+              c.offline ? "korvana-app://korvana.invalid/index.html?offline" : loaded_main)
         << c.name;
     EXPECT_EQ(shell.control().windows.at("w1").url,
               std::string_view(c.label) == "w1" ? c.url : kLauncher)
         << c.name;
+  }
+}
+
+// The engine's check of top-level loads is the in-app rule for the workspace active when the
+// window is built.
+TEST(PageLoadTest, EveryWindowChecksTopLevelLoadsByTheInAppRule) {
+  ShellApp shell;
+  shell.activate(workspace("https://192.0.2.7"));
+  const std::optional<korvana::Workspace> active = workspace("https://192.0.2.7");
+  for (const char* label : {"main", "w1"}) {
+    const auto builder = korvana::build_workspace_window(shell.handle(), label,
+                                                         platform::AppPath{"index.html"});
+    EXPECT_EQ(builder.options().top_level_patterns, korvana::in_app_url_patterns(active))
+        << label;
   }
 }
 

@@ -11,7 +11,7 @@ from korvana_e2e import Session, wait_until
 
 EXIT_TIMEOUT = 60.0
 PROBE = Path(os.environ["KORVANA_GTK_PROBE"])
-PAGE_URL = "korvana-app://localhost/index.html"
+PAGE_URL = "korvana-app://korvana.invalid/index.html"
 
 
 class GtkRuntimeTest(unittest.TestCase):
@@ -34,7 +34,7 @@ class GtkRuntimeTest(unittest.TestCase):
             ("the page loads from the asset origin", f"load started {PAGE_URL} in main"),
             ("the load finishes", f"load finished {PAGE_URL} in main"),
             ("secure context, init script ran first, origin is the asset origin",
-             "title context:true|number|korvana-app://localhost"),
+             "title context:true|number|korvana-app://korvana.invalid"),
             ("scripts can be evaluated", "eval ok"),
             ("the window reports its page", f"url {PAGE_URL}"),
             ("the window is created visible", "visible true"),
@@ -42,7 +42,7 @@ class GtkRuntimeTest(unittest.TestCase):
             ("show shows it again", "visible after show true"),
             ("a path the handler does not hold answers 404; headers reach the page, and the "
              "asset origin is the origin allowed to read it",
-             "title missing:404 header:yes allow:korvana-app://localhost"),
+             "title missing:404 header:yes allow:korvana-app://korvana.invalid"),
         ]
         for name, line in cases:
             with self.subTest(name):
