@@ -46,6 +46,7 @@ void escape_failure() noexcept { throw_failure(); }
 
 TEST(StartupDeathTest, AnUncaughtExceptionTakesTheFailFastPath) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const platform::testing::TempFolderScope child_folders;
   EXPECT_EXIT(
       {
         auto control = std::make_shared<TestControl>();
@@ -112,7 +113,8 @@ TEST(StartupTest, RunAppOpensMainOnTheLauncherPageWithTheTrayAndEndsWithZeroOnQu
   EXPECT_LT(at("release-tray-icons"), at("release-windows"));
   EXPECT_LT(at("release-windows"), static_cast<std::ptrdiff_t>(control->trace.size()));
   ASSERT_TRUE(control->config.has_value());
-  EXPECT_EQ(control->config->website_data_dir, "/home/test/.local/share/com.korvana.workspace");
+  EXPECT_EQ(control->config->website_data_dir,
+            control->folders.data_home / "com.korvana.workspace");
   ASSERT_TRUE(control->config->default_window_icon.has_value());
 }
 
