@@ -2,44 +2,19 @@
 
 from __future__ import annotations
 
-import contextlib
 import re
-import socket
 import subprocess
 import unittest
 
-from korvana_e2e import Session, program_path, wait_until
+from korvana_e2e import Session, own_display, program_path, wait_until
 
 PRODUCT_NAME = "Korvana Workspace"
 IDENTIFIER = "com.korvana.workspace"
 FATAL_STATUS = 7
 WINDOW_TIMEOUT = 60.0
 EXIT_TIMEOUT = 30.0
-# X servers listen on TCP port 6000 + the display number.
-X_TCP_PORT_BASE = 6000
-OWN_DISPLAY_NUMBERS = range(4100, 4200)
 # The program gives a display 10 s to answer; this is only the bound that proves it ends.
 HUNG_DISPLAY_EXIT_TIMEOUT = 60.0
-
-
-@contextlib.contextmanager
-def own_display(answering: bool):
-    """A display of this test alone, with no X server: its TCP port on 127.0.0.1 is held by a
-    socket of ours, so no other test or server can take it. Not answering, connections are
-    refused; answering, they are taken (the kernel completes them) and never said a word to."""
-    for number in OWN_DISPLAY_NUMBERS:
-        holder = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        try:
-            holder.bind(("127.0.0.1", X_TCP_PORT_BASE + number))
-        except OSError:
-            holder.close()
-            continue
-        with holder:
-            if answering:
-                holder.listen()
-            yield f"127.0.0.1:{number}"
-        return
-    raise RuntimeError("no free display number for a display of our own")
 
 
 def keep_no_tray(session: Session) -> None:
