@@ -34,6 +34,10 @@ until [ -s "$work/display" ]; do
 done
 
 export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+# A home of its own: wineboot adds menu and MIME folders to the user's XDG folders.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+export XDG_CACHE_HOME="$work/home/.cache"
+mkdir -p "$HOME"
 export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all
 # No Mono or Gecko: their installers would ask on the display.
 export WINEDLLOVERRIDES="mscoree,mshtml="

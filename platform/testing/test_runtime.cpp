@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 
 #include <cstdint>
@@ -10,6 +11,15 @@
 #include <utility>
 
 namespace platform::testing {
+
+KnownFolders fresh_folders(const std::filesystem::path& home) {
+  KnownFolders folders{home / "home" / ".config", home / "home" / ".local" / "share",
+                       home / "home" / ".cache", home / "runtime"};
+  // Made as the session manager makes it; throws where it cannot be, as the folder does.
+  std::filesystem::create_directory(folders.runtime_dir);
+  std::filesystem::permissions(folders.runtime_dir, std::filesystem::perms::owner_all);
+  return folders;
+}
 
 void TestControl::close_window(const std::string& label) {
   if (host_ == nullptr || !windows.contains(label)) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/app/runtime.h"
+#include "platform/testing/temp_folder.h"
 
 namespace platform::testing {
 
@@ -42,14 +43,20 @@ struct SpawnRecord {
   std::vector<std::string> args;
 };
 
+// XDG folders in `home` as a new account has them: only the runtime folder is there, the user's
+// own with no access for others.
+[[nodiscard]] KnownFolders fresh_folders(const std::filesystem::path& home);
+
 // Shared between the test and the runtime the App owns.
 class TestControl {
  public:
   // Process facts the runtime reports.
   std::vector<std::string> arguments{"/usr/bin/korvana-workspace"};
   std::optional<std::filesystem::path> executable_path{"/usr/bin/korvana-workspace"};
-  KnownFolders folders{"/home/test/.config", "/home/test/.local/share", "/home/test/.cache",
-                      "/run/user/test"};
+  // The test's own folder, removed with the control. The folders reported are in it, so a test
+  // never writes in the user's folders and never meets another test's lock, socket or files.
+  TempFolder own_folder;
+  KnownFolders folders = fresh_folders(own_folder.path());
   bool fail_spawn = false;
   bool fail_open = false;           // the desktop has no handler
   bool fail_create_window = false;  // the next windows cannot be built

@@ -251,6 +251,7 @@ TEST(AppRunTest, SetupHookRunsOnceOnTheFirstTurnThenFacilitiesSeeReady) {
 
 TEST(AppRunDeathTest, SetupErrorIsFatalWithTheHookMessage) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const platform::testing::TempFolderScope child_folders;
   EXPECT_EXIT(
       {
         AppBuilder builder;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/gtk/process_info.h"
+#include "platform/testing/temp_folder.h"
 
 namespace {
 
@@ -52,10 +53,8 @@ TEST(ProcessInfoTest, CommandLineAndExecutableAreThisProcess) {
 }
 
 TEST(SpawnTest, ChildGetsTheArgumentsVerbatimAndNoDescriptorBeyondTheStandardOnes) {
-  const fs::path dir = fs::temp_directory_path() /
-                       ("korvana-spawn-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const fs::path done = dir / "done";
+  const platform::testing::TempFolder dir("korvana-spawn");
+  const fs::path done = dir.path() / "done";
   // An inheritable descriptor, as a library might leave one open without close-on-exec.
   const int leaked = ::open("/dev/null", O_RDONLY);
   ASSERT_GE(leaked, 0);
@@ -76,7 +75,6 @@ TEST(SpawnTest, ChildGetsTheArgumentsVerbatimAndNoDescriptorBeyondTheStandardOne
   ASSERT_TRUE(wait_for(done));
   EXPECT_EQ(read_file(done),
             "[--minimized]\n[korvana://open?server=a b]\n[]\n[$HOME]\nclosed\nstderr-kept\n");
-  fs::remove_all(dir);
 }
 
 TEST(SpawnTest, MissingProgramIsAnError) {

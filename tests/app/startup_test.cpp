@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -46,6 +47,7 @@ void escape_failure() noexcept { throw_failure(); }
 
 TEST(StartupDeathTest, AnUncaughtExceptionTakesTheFailFastPath) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const platform::testing::TempFolderScope child_folders;
   EXPECT_EXIT(
       {
         auto control = std::make_shared<TestControl>();
@@ -68,6 +70,38 @@ TEST(StartupTest, AppStateStartsWithItsInitialValues) {
   EXPECT_EQ(state.popup_counter.load(), 0U);
   EXPECT_EQ(state.unread_count.load(), 0U);
   EXPECT_FALSE(state.main_on_workspace);
+}
+
+// Two tests that start the shell at the same moment (ctest --parallel) meet nothing of each
+// other's: each runtime's folders are its own, in the temporary folder, and go with it.
+TEST(StartupTest, TwoShellsAtOnceAreBothFirstStartsInFoldersOfTheirOwn) {
+  const std::string temp = std::filesystem::temp_directory_path().string() + "/";
+  std::vector<std::filesystem::path> folders;
+  {
+    std::shared_ptr<TestControl> controls[] = {std::make_shared<TestControl>(),
+                                               std::make_shared<TestControl>()};
+    std::vector<platform::App> apps;
+    for (const auto& control : controls) {
+      platform::Context context;
+      context.identifier = "com.korvana.workspace";
+      auto app = korvana::make_builder().build(std::move(context),
+                                               std::make_unique<TestRuntime>(control));
+      ASSERT_TRUE(app.has_value()) << app.error();
+      apps.push_back(std::move(*app));
+    }
+    for (const auto& control : controls) {
+      EXPECT_FALSE(control->terminated_with.has_value()) << "handed over to the other shell";
+      for (const auto& folder : {control->folders.config_home, control->folders.data_home,
+                                 control->folders.cache_home, control->folders.runtime_dir}) {
+        EXPECT_TRUE(folder.string().starts_with(temp)) << folder;
+        folders.push_back(folder);
+      }
+    }
+    EXPECT_NE(controls[0]->folders.runtime_dir, controls[1]->folders.runtime_dir);
+  }
+  for (const auto& folder : folders) {
+    EXPECT_FALSE(std::filesystem::exists(folder)) << folder << " outlived its test";
+  }
 }
 
 TEST(StartupTest, IsMainLabelMatchesMainExactly) {
@@ -112,7 +146,8 @@ TEST(StartupTest, RunAppOpensMainOnTheLauncherPageWithTheTrayAndEndsWithZeroOnQu
   EXPECT_LT(at("release-tray-icons"), at("release-windows"));
   EXPECT_LT(at("release-windows"), static_cast<std::ptrdiff_t>(control->trace.size()));
   ASSERT_TRUE(control->config.has_value());
-  EXPECT_EQ(control->config->website_data_dir, "/home/test/.local/share/com.korvana.workspace");
+  EXPECT_EQ(control->config->website_data_dir,
+            control->folders.data_home / "com.korvana.workspace");
   ASSERT_TRUE(control->config->default_window_icon.has_value());
 }
 

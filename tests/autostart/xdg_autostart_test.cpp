@@ -31,22 +31,9 @@ constexpr const char* kProgram = "/opt/Korvana Workspace/korvana-workspace";
 class XdgAutostartTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "korvana-autostart-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
     login_.entry = {"Korvana Workspace", kProgram, {"--minimized"}};
     login_.folders = {root_ / "etc-xdg" / "autostart", root_ / "home-config" / "autostart"};
   }
-  void TearDown() override {
-    std::error_code ignored;
-    for (const auto& entry : fs::recursive_directory_iterator(root_, ignored)) {
-      if (entry.is_directory(ignored)) {
-        fs::permissions(entry.path(), fs::perms::owner_all, ignored);
-      }
-    }
-    fs::remove_all(root_, ignored);
-  }
-
   [[nodiscard]] fs::path machine_file() const { return login_.folders.machine / kFileName; }
   [[nodiscard]] fs::path user_file() const { return login_.folders.user / kFileName; }
 
@@ -94,7 +81,8 @@ class XdgAutostartTest : public ::testing::Test {
   static constexpr uid_t kNobody = 65534;
   static constexpr int kCannotDrop = 2;
 
-  fs::path root_;
+  platform::testing::TempFolder temp_{"korvana-autostart"};
+  const fs::path root_ = temp_.path();
   LoginStart login_;
 };
 

@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string_view>
 
 #include "pages.h"
 #include "platform/ipc/page_call.h"
 #include "platform/ipc/webkit/webkit_bridge.h"
+#include "platform/testing/test_runtime.h"
 
 namespace bridge_test {
 
@@ -37,9 +39,25 @@ void on_asset_request_cb(WebKitURISchemeRequest* request, gpointer) noexcept {
   g_object_unref(stream);
 }
 
+// Points this process (and the engine's own processes, which inherit it) at folders in `home`,
+// never at the user's: without a bus address GLib would start a session bus for the display
+// and note it in ~/.dbus, dconf and the accessibility bus would write in ~/.cache.
+void use_own_home(const std::filesystem::path& home) {
+  const platform::KnownFolders folders = platform::testing::fresh_folders(home);
+  setenv("HOME", folders.config_home.parent_path().c_str(), 1);
+  setenv("XDG_CONFIG_HOME", folders.config_home.c_str(), 1);
+  setenv("XDG_DATA_HOME", folders.data_home.c_str(), 1);
+  setenv("XDG_CACHE_HOME", folders.cache_home.c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", folders.runtime_dir.c_str(), 1);
+  setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (home / "no-bus").string()).c_str(), 1);
+  setenv("GSETTINGS_BACKEND", "memory", 1);
+  setenv("GTK_A11Y", "none", 1);
+}
+
 }  // namespace
 
 Engine::Engine() {
+  use_own_home(home_.path());
   if (!start_xvfb()) return;
   setenv("GDK_BACKEND", "x11", 1);
   setenv("NO_AT_BRIDGE", "1", 1);

@@ -1,5 +1,5 @@
-// A real WebKitGTK engine for tests: its own Xvfb, a web context with the bridge, the local asset
-// scheme, two local http servers and web views with labels.
+// A real WebKitGTK engine for tests: its own Xvfb and home, a web context with the bridge, the
+// local asset scheme, two local http servers and web views with labels.
 #pragma once
 
 #include <sys/types.h>
@@ -16,6 +16,7 @@
 
 #include "pages.h"
 #include "platform/acl/access_control.h"
+#include "platform/testing/temp_folder.h"
 
 namespace bridge_test {
 
@@ -55,6 +56,8 @@ class Engine {
   bool start_xvfb();
   bool start_servers();
 
+  // Where the engine keeps what GLib, GTK and WebKit write for a user; first, so it goes last.
+  platform::testing::TempFolder home_{"korvana-bridge"};
   std::string error_;
   pid_t xvfb_ = -1;
   struct ContextUnref {

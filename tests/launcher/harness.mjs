@@ -1,8 +1,10 @@
 // Test support for the launcher page: Debian's Chromium through playwright-core, a local server
 // for the page, fake workspace servers on 127.0.0.1 and a fake page bridge injected before the
 // page's own script.
+import { mkdtempSync, rmSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
 import { createServer } from 'node:http';
+import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
@@ -221,8 +223,26 @@ export async function refusedOrigin() {
 // --- browser and page ----------------------------------------------------------------------
 
 // Playwright starts Chromium on a fresh temporary profile (--user-data-dir) and removes it on close.
-export function launchBrowser() {
-  return chromium.launch({ executablePath: CHROMIUM, args: CHROMIUM_ARGS, headless: true });
+// Chromium still keeps its crash reports in the user's config folder, so it gets a home of its own
+// in the temporary folder as well, removed once the browser has gone.
+export async function launchBrowser() {
+  const home = mkdtempSync(path.join(os.tmpdir(), 'korvana-chromium-'));
+  const removeHome = () => rmSync(home, { recursive: true, force: true });
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_CONFIG_HOME: path.join(home, '.config'),
+    XDG_CACHE_HOME: path.join(home, '.cache'),
+    XDG_DATA_HOME: path.join(home, '.local', 'share'),
+  };
+  try {
+    const browser = await chromium.launch({ executablePath: CHROMIUM, args: CHROMIUM_ARGS, headless: true, env });
+    browser.on('disconnected', removeHome);
+    return browser;
+  } catch (error) {
+    removeHome();
+    throw error;
+  }
 }
 
 const BRIDGE_LOG_PREFIX = 'korvana-test-bridge-call ';

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/files/file_io.h"
+#include "platform/testing/temp_folder.h"
 #include "src/settings/settings_format.h"
 
 namespace korvana {
@@ -30,17 +31,6 @@ const Settings kNewer{true, Workspace{"https://newer.example", std::nullopt, "do
 
 class SettingsStore : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string name = (fs::temp_directory_path() / "korvana-settings-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(name.data()), nullptr);
-    root_ = name;
-    folder_ = root_ / "config" / "com.korvana.workspace";
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-
   [[nodiscard]] fs::path file() const { return folder_ / "settings.json"; }
 
   [[nodiscard]] std::string file_bytes() const {
@@ -61,8 +51,9 @@ class SettingsStore : public testing::Test {
     return names;
   }
 
-  fs::path root_;
-  fs::path folder_;
+  platform::testing::TempFolder temp_{"korvana-settings"};
+  const fs::path root_ = temp_.path();
+  const fs::path folder_ = root_ / "config" / "com.korvana.workspace";
 };
 
 TEST(SettingsPath, NeedsAnAbsoluteFolder) {

@@ -90,14 +90,10 @@ class ShellApp {
   explicit ShellApp(std::vector<std::string> arguments = {kProgram},
                     platform::Context context = program_context())
       : control_(std::make_shared<platform::testing::TestControl>()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvana-shell-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      ADD_FAILURE() << "no temporary folder";
-    }
-    home_ = pattern;
     control_->arguments = std::move(arguments);
-    control_->folders = {home_ / "config", home_ / "data", home_ / "cache", home_ / "runtime",
-                         home_ / "xdg"};
+    const std::filesystem::path& home = control_->own_folder.path();
+    control_->folders = {home / "config", home / "data", home / "cache", home / "runtime",
+                         home / "xdg"};
 
     platform::AppBuilder builder;
     builder.add_facility(platform::deep_link::make_facility());
@@ -120,19 +116,15 @@ class ShellApp {
       app_.emplace(std::move(*app));
     }
   }
-  ~ShellApp() {
-    std::error_code ignored;
-    std::filesystem::remove_all(home_, ignored);
-  }
   ShellApp(const ShellApp&) = delete;
   ShellApp& operator=(const ShellApp&) = delete;
 
   [[nodiscard]] platform::AppHandle handle() const { return app_->handle(); }
   [[nodiscard]] korvana::AppState& state() const { return handle().state<korvana::AppState>(); }
   [[nodiscard]] platform::testing::TestControl& control() const { return *control_; }
-  [[nodiscard]] const std::filesystem::path& home() const { return home_; }
+  [[nodiscard]] const std::filesystem::path& home() const { return control_->own_folder.path(); }
   [[nodiscard]] std::filesystem::path settings_file() const {
-    return home_ / "config" / kIdentifier / "settings.json";
+    return home() / "config" / kIdentifier / "settings.json";
   }
 
   void write_settings(const std::string& text) const {
@@ -205,7 +197,6 @@ class ShellApp {
   }
 
  private:
-  std::filesystem::path home_;
   std::shared_ptr<platform::testing::TestControl> control_;
   std::shared_ptr<std::vector<std::string>> dispatched_ = std::make_shared<std::vector<std::string>>();
   std::optional<platform::App> app_;

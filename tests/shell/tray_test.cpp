@@ -117,6 +117,7 @@ TEST(CreateTrayTest, AnIconThatCannotBeBuiltFailsTheSetupHook) {
 
 TEST(CreateTrayDeathTest, NoDefaultWindowIconIsFatal) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const platform::testing::TempFolderScope child_folders;
   EXPECT_EXIT(
       {
         auto context = shell_test::program_context();

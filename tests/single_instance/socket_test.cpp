@@ -184,6 +184,9 @@ TEST(HandOverSocketTest, PeersOfAnotherUserAreNeitherHeardNorTold) {
       ::_exit(2);
     }
     auto theirs = listen_for_hand_overs(foreign);
+    if (!theirs) {
+      ::_exit(3);
+    }
     ::chmod(foreign.c_str(), 0666);
     ::pause();
     ::_exit(0);
@@ -195,11 +198,16 @@ TEST(HandOverSocketTest, PeersOfAnotherUserAreNeitherHeardNorTold) {
   for (int i = 0; i < 5000 && !listening(); ++i) {
     std::this_thread::sleep_for(1ms);
   }
-  ASSERT_TRUE(listening());
-  EXPECT_EQ(hand_over(foreign, encode_frame(kPayloadKind, "x"), kQuickTiming),
-            HandOverOutcome::NoFirstInstance);
+  const bool heard = listening();
+  if (heard) {
+    EXPECT_EQ(hand_over(foreign, encode_frame(kPayloadKind, "x"), kQuickTiming),
+              HandOverOutcome::NoFirstInstance);
+  }
+  // Ended whatever the outcome: a copy left waiting would keep the test's output open.
   ::kill(owner, SIGKILL);
   ::waitpid(owner, nullptr, 0);
+  EXPECT_TRUE(heard) << "the other user could not listen in " << dir.path()
+                     << " (is every folder above it open to others?)";
 }
 
 // Takes every free descriptor number up to `highest` and lowers the process's limit to the next

@@ -14,7 +14,8 @@ from pathlib import Path
 from subprocess import Popen
 
 from fake_tray_host import FakeTrayHost
-from korvana_e2e import FakeWorkspaceServer, HarnessError, Session, program_path, wait_until
+from korvana_e2e import (FakeWorkspaceServer, HarnessError, Session, own_display, program_path,
+                         wait_until)
 
 PRODUCT_NAME = "Korvana Workspace"
 WORKSPACE_WINDOW_TITLE = re.compile(r"^(Korvana Workspace|Workspace)$")
@@ -22,8 +23,6 @@ PROGRAM_NAME = "korvana-workspace"
 IDENTIFIER = "com.korvana.workspace"
 WORKSPACE_INFO_PATH = "/api/workspace-info"
 MINIMIZED = "--minimized"
-# A display number no X server listens on.
-ABSENT_DISPLAY = ":4097"
 WINDOW_TIMEOUT = 60.0
 LOAD_TIMEOUT = 60.0
 EXIT_TIMEOUT = 30.0
@@ -83,11 +82,11 @@ class SecondStartTest(unittest.TestCase):
         (folder / "settings.json").write_text(settings_text(origin))
 
     def test_second_start_without_a_display_hands_over_and_main_comes_back(self) -> None:
-        with Session() as session:
+        with Session() as session, own_display() as absent_display:
             first, wid = self.start_first(session, MINIMIZED, visible=False)
             self.assertFalse(session.is_mapped(wid))
             # No display to connect to: the hand-over comes before any connection is tried.
-            self.hand_over(session, env=dict(session.env, DISPLAY=ABSENT_DISPLAY))
+            self.hand_over(session, env=dict(session.env, DISPLAY=absent_display))
             session.wait_mapped(wid, timeout=WINDOW_TIMEOUT)
             self.assertEqual(session.processes(PROGRAM_NAME), [first.pid])
             self.assertIsNone(first.poll(), session.stderr(first))

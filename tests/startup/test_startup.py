@@ -2,44 +2,19 @@
 
 from __future__ import annotations
 
-import contextlib
 import re
-import socket
 import subprocess
 import unittest
 
-from korvana_e2e import Session, program_path, wait_until
+from korvana_e2e import Session, own_display, program_path, wait_until
 
 PRODUCT_NAME = "Korvana Workspace"
 IDENTIFIER = "com.korvana.workspace"
 FATAL_STATUS = 7
 WINDOW_TIMEOUT = 60.0
 EXIT_TIMEOUT = 30.0
-# A display number no X server listens on.
-ABSENT_DISPLAY = ":4097"
-# X servers listen on TCP port 6000 + the display number.
-X_TCP_PORT_BASE = 6000
-SILENT_DISPLAY_NUMBERS = range(4100, 4200)
 # The program gives a display 10 s to answer; this is only the bound that proves it ends.
 HUNG_DISPLAY_EXIT_TIMEOUT = 60.0
-
-
-@contextlib.contextmanager
-def silent_display():
-    """A display whose server takes every connection and never says a word: a TCP listener on
-    127.0.0.1 that nobody reads from (the kernel completes the connections)."""
-    for number in SILENT_DISPLAY_NUMBERS:
-        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        try:
-            listener.bind(("127.0.0.1", X_TCP_PORT_BASE + number))
-        except OSError:
-            listener.close()
-            continue
-        with listener:
-            listener.listen()
-            yield f"127.0.0.1:{number}"
-        return
-    raise RuntimeError("no free display number for a silent display")
 
 
 def keep_no_tray(session: Session) -> None:
@@ -85,8 +60,8 @@ class StartupTest(unittest.TestCase):
 
     def test_build_failure_exits_with_seven_and_its_message(self) -> None:
         # Without a display the shell cannot be built.
-        with Session() as session:
-            proc = session.start([program_path()], env=dict(session.env, DISPLAY=ABSENT_DISPLAY))
+        with Session() as session, own_display(answering=False) as display:
+            proc = session.start([program_path()], env=dict(session.env, DISPLAY=display))
             status = session.wait_exit(proc, timeout=EXIT_TIMEOUT)
             stderr = session.stderr(proc)
             self.assertEqual(status, FATAL_STATUS, stderr)
@@ -94,7 +69,7 @@ class StartupTest(unittest.TestCase):
             self.assertEqual(session.list_windows(proc.pid), [])
 
     def test_a_display_that_never_answers_ends_the_start_with_seven(self) -> None:
-        with Session() as session, silent_display() as display:
+        with Session() as session, own_display(answering=True) as display:
             proc = session.start([program_path()], env=dict(session.env, DISPLAY=display))
             status = session.wait_exit(proc, timeout=HUNG_DISPLAY_EXIT_TIMEOUT)
             stderr = session.stderr(proc)

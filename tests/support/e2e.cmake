@@ -17,7 +17,9 @@ function(korvana_add_e2e_test)
   if(NOT e2e_TIMEOUT)
     set(e2e_TIMEOUT 300)  # seconds: room for Xvfb, D-Bus and a window or two
   endif()
-  set(environment "PYTHONPATH=${PROJECT_SOURCE_DIR}/tests/support" ${e2e_ENVIRONMENT})
+  # No bytecode: it would go beside the sources, outside the build tree.
+  set(environment "PYTHONPATH=${PROJECT_SOURCE_DIR}/tests/support" "PYTHONDONTWRITEBYTECODE=1"
+                  ${e2e_ENVIRONMENT})
   add_test(NAME ${e2e_NAME}
            COMMAND ${KORVANA_PYTHON3} -m unittest -v ${e2e_MODULE}
            WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})

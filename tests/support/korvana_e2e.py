@@ -59,6 +59,9 @@ FakeWorkspaceServer (context manager)
     .start()  listens again on the same port
 
 program_path()   the program under test: $KORVANA_PROGRAM, else build/korvana-workspace
+own_display(answering) (context manager) -> DISPLAY value   a display of the test alone with no
+                 X server: its TCP port on 127.0.0.1 held by the test; connections are refused,
+                 or (answering=True) taken and never answered
 
 Start programs from the test's own (main) thread: each child is tied to the thread that started it
 and is killed if that thread dies.
@@ -66,6 +69,7 @@ and is killed if that thread dies.
 
 from __future__ import annotations
 
+import contextlib
 import dataclasses
 import html
 import http.server
@@ -93,6 +97,7 @@ __all__ = [
     "HarnessError",
     "RecordedRequest",
     "Session",
+    "own_display",
     "program_path",
     "wait_until",
 ]
@@ -115,6 +120,9 @@ SUPPORT_DIR = Path(__file__).resolve().parent
 REPO_ROOT = SUPPORT_DIR.parent.parent
 CLIENT_MESSAGE_TOOL = SUPPORT_DIR / "x11_delete_window.py"
 MAXIMIZE_TOOL = SUPPORT_DIR / "x11_maximize_window.py"
+# X servers listen on TCP port 6000 + the display number.
+X_TCP_PORT_BASE = 6000
+OWN_DISPLAY_NUMBERS = range(4100, 4200)
 
 
 class HarnessError(AssertionError):
@@ -126,6 +134,26 @@ def program_path() -> Path:
     if configured:
         return Path(configured)
     return REPO_ROOT / "build" / PROGRAM_NAME
+
+
+@contextlib.contextmanager
+def own_display(answering: bool = False):
+    """A display of this test alone, with no X server: its TCP port on 127.0.0.1 is held by a
+    socket of ours, so no other test or server can take it. Not answering, connections are
+    refused; answering, they are taken (the kernel completes them) and never said a word to."""
+    for number in OWN_DISPLAY_NUMBERS:
+        holder = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        try:
+            holder.bind(("127.0.0.1", X_TCP_PORT_BASE + number))
+        except OSError:
+            holder.close()
+            continue
+        with holder:
+            if answering:
+                holder.listen()
+            yield f"127.0.0.1:{number}"
+        return
+    raise HarnessError("no free display number for a display of our own")
 
 
 def wait_until(predicate: Callable[[], Any], timeout: float, describe: Callable[[], str] | str) -> Any:

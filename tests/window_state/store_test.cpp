@@ -46,20 +46,12 @@ Settings program_settings() {
                   .skip_initial_state = {}};
 }
 
+// The store on a shell whose folders are the control's own.
 class WindowStateStore : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "korvana-window-state-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    home_ = pattern;
-    control_->folders = {home_ / "config", home_ / "data", home_ / "cache", home_ / "runtime"};
+  [[nodiscard]] fs::path file() const {
+    return control_->folders.config_home / kIdentifier / kFileName;
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(home_, ignored);
-  }
-
-  [[nodiscard]] fs::path file() const { return home_ / "config" / kIdentifier / kFileName; }
 
   void write_file(const std::string& text) const {
     fs::create_directories(file().parent_path());
@@ -124,7 +116,6 @@ class WindowStateStore : public ::testing::Test {
   [[nodiscard]] AppHandle handle() const { return app_->handle(); }
 
  private:
-  fs::path home_;
   std::shared_ptr<TestControl> control_ = std::make_shared<TestControl>();
   std::optional<App> app_;
 };
