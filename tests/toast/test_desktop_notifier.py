@@ -1,4 +1,4 @@
-"""The libnotify notifier against the fake notification server on a private session bus: clicks
+"""The desktop notifier against the fake notification server on a private session bus: clicks
 reach the notification's handler, and a notification the server closes is let go."""
 
 from __future__ import annotations
