@@ -1,14 +1,11 @@
 // The order of the two scopes: the machine first, the user's only when the machine refuses.
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/autostart/scope_rules.h"
-#include "platform/autostart/xdg_entries.h"
 
 namespace {
 
@@ -18,12 +15,6 @@ using platform::autostart::ScopeResult;
 
 const ScopeFailure kRefused{.text = "refused", .refused = true};
 const ScopeFailure kBroken{.text = "broken", .refused = false};
-
-// A failure of the autostart folders, judged by its system error number.
-ScopeFailure failed(int error_number) {
-  return ScopeFailure{.text = std::strerror(error_number),
-                      .refused = platform::autostart::is_refusal(error_number)};
-}
 
 // Scopes whose answers a case sets, noting which scope each change reached.
 struct FakeScopes {
@@ -61,24 +52,6 @@ TEST(ScopeRulesTest, EnableTriesTheUserOnlyWhenTheMachineRefuses) {
        {Scope::machine, Scope::user}, std::unexpected("broken")},
       {"machine fails otherwise", {{Scope::machine, std::unexpected(kBroken)}}, {Scope::machine},
        std::unexpected("broken")},
-      {"machine folder denied", {{Scope::machine, std::unexpected(failed(EACCES))}},
-       {Scope::machine, Scope::user}, {}},
-      {"machine folder not permitted", {{Scope::machine, std::unexpected(failed(EPERM))}},
-       {Scope::machine, Scope::user}, {}},
-      {"machine folder read-only", {{Scope::machine, std::unexpected(failed(EROFS))}},
-       {Scope::machine, Scope::user}, {}},
-      {"machine folder is a file", {{Scope::machine, std::unexpected(failed(ENOTDIR))}},
-       {Scope::machine, Scope::user}, {}},
-      {"machine folder is a link loop", {{Scope::machine, std::unexpected(failed(ELOOP))}},
-       {Scope::machine, Scope::user}, {}},
-      {"machine folder is a file, user folder too",
-       {{Scope::machine, std::unexpected(failed(ENOTDIR))},
-        {Scope::user, std::unexpected(failed(ENOTDIR))}},
-       {Scope::machine, Scope::user}, std::unexpected(std::strerror(ENOTDIR))},
-      {"machine disk full", {{Scope::machine, std::unexpected(failed(ENOSPC))}}, {Scope::machine},
-       std::unexpected(std::strerror(ENOSPC))},
-      {"machine disk fails", {{Scope::machine, std::unexpected(failed(EIO))}}, {Scope::machine},
-       std::unexpected(std::strerror(EIO))},
   };
   for (const ChangeCase& c : cases) {
     FakeScopes scopes{.change = c.change};
@@ -96,8 +69,6 @@ TEST(ScopeRulesTest, DisableReachesTheUserUnlessTheMachineFailsOtherwise) {
        std::unexpected("refused")},
       {"machine fails otherwise", {{Scope::machine, std::unexpected(kBroken)}}, {Scope::machine},
        std::unexpected("broken")},
-      {"machine folder is a link loop", {{Scope::machine, std::unexpected(failed(ELOOP))}},
-       {Scope::machine, Scope::user}, {}},
   };
   for (const ChangeCase& c : cases) {
     FakeScopes scopes{.change = c.change};

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 
 #include "platform/app/app.h"
 #include "platform/autostart/autostart.h"
+#include "platform/autostart/xdg_entries.h"
 #include "platform/paths/known_folders.h"
 #include "platform/testing/test_runtime.h"
 
@@ -223,6 +225,17 @@ TEST_F(XdgAutostartTest, EnableAfterADisabledEntryMakesItRunAgain) {
   ASSERT_EQ(platform::autostart::is_enabled(login_), false);
   ASSERT_TRUE(platform::autostart::enable(login_).has_value());
   EXPECT_EQ(platform::autostart::is_enabled(login_), true);
+}
+
+// A refusal sends the entry on to the user's folder; any other failure is the answer.
+TEST(AutostartRefusalTest, OnlyErrorsThatMeanTheScopeCannotHoldTheEntryAreRefusals) {
+  const std::map<int, bool> cases{
+      {EACCES, true}, {EPERM, true},   {EROFS, true}, {ENOTDIR, true},
+      {ELOOP, true},  {ENOSPC, false}, {EIO, false},  {ENOENT, false},
+  };
+  for (const auto& [error_number, refused] : cases) {
+    EXPECT_EQ(platform::autostart::is_refusal(error_number), refused) << error_number;
+  }
 }
 
 TEST(AutostartFoldersTest, MachineScopeIsTheFirstAbsoluteConfigDir) {

@@ -142,6 +142,7 @@ struct DesktopNotifier::Core : std::enable_shared_from_this<Core> {
     std::weak_ptr<Core> core;
     Shown shown;
     std::function<void()> on_click;
+    std::uint64_t server;
   };
   struct CapabilitiesCall {
     std::weak_ptr<Core> core;
@@ -226,7 +227,7 @@ struct DesktopNotifier::Core : std::enable_shared_from_this<Core> {
                            parameters, G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, timeout_ms,
                            cancellable.get(), &notify_done_cb,
                            new NotifyCall{weak_from_this(), std::move(notification.shown),
-                                          std::move(notification.toast.on_click)});
+                                          std::move(notification.toast.on_click), server});
   }
 
   void ask_for_bus() {
@@ -329,13 +330,16 @@ struct DesktopNotifier::Core : std::enable_shared_from_this<Core> {
         return;
       }
       core->capabilities_asked = false;
+      if (call->server != core->server) {
+        // The server changed meanwhile: what the old one reads says nothing of the new one.
+        core->advance();
+        return;
+      }
       // A server that cannot say what it reads gets plain text, and is asked again next time.
       bool markup = false;
       if (outcome.reply) {
         markup = lists_markup(outcome.reply.get());
-        if (call->server == core->server) {
-          core->reads_markup = markup;
-        }
+        core->reads_markup = markup;
       }
       core->send_unsent(markup);
       core->arm_timer();
@@ -354,7 +358,10 @@ struct DesktopNotifier::Core : std::enable_shared_from_this<Core> {
       if (outcome.reply) {
         guint32 id = 0;
         g_variant_get(outcome.reply.get(), "(u)", &id);
-        core->keep(id, std::move(call->on_click));
+        // A server replaced meanwhile numbers afresh: its ids would name another's notification.
+        if (call->server == core->server) {
+          core->keep(id, std::move(call->on_click));
+        }
         call->shown({});
       } else {
         call->shown(std::unexpected(error_text(outcome.error.get())));
@@ -386,6 +393,9 @@ struct DesktopNotifier::Core : std::enable_shared_from_this<Core> {
                                 const gchar*, GVariant* parameters, gpointer data) noexcept {
     gtk::guard_callback("a notification click", [&] {
       auto& self = *static_cast<Core*>(data);
+      if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
+        return;  // not the signal the protocol defines: nothing to read
+      }
       guint32 id = 0;
       const gchar* action = nullptr;
       g_variant_get(parameters, "(u&s)", &id, &action);
@@ -405,6 +415,9 @@ struct DesktopNotifier::Core : std::enable_shared_from_this<Core> {
                         GVariant* parameters, gpointer data) noexcept {
     gtk::guard_callback("a closed notification", [&] {
       auto& self = *static_cast<Core*>(data);
+      if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
+        return;
+      }
       guint32 id = 0;
       guint32 reason = 0;
       g_variant_get(parameters, "(uu)", &id, &reason);
