@@ -1,6 +1,7 @@
 #include "platform/gtk/web_view_policy.h"
 
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -18,7 +19,7 @@ enum class Road {
   free,       // nothing judged
   waiting,    // the rule list is on its way; navigations wait for it
   rule_list,  // the rule list stops what the shell refuses
-  decisions,  // no rule list: every navigation is judged at its decision
+  decisions,  // no rule list: navigations are judged at their decision, or at their request
 };
 
 // What one web view's callbacks share; freed with the view.
@@ -31,6 +32,9 @@ struct PolicyState {
   // at once sent none.
   std::optional<std::string> sent_request;
   std::optional<std::string> redirect_target;
+  // Without a rule list: the top-level URL last let through at its decision, so its request is
+  // not judged again.
+  std::optional<std::string> decided;
 };
 
 constexpr const char* kStateKey = "korvana-web-view-policy";
@@ -48,19 +52,28 @@ std::string uri_of(WebKitNavigationAction* action) {
   return uri == nullptr ? std::string() : std::string(uri);
 }
 
-std::string uri_of(WebKitPolicyDecision* decision) {
-  return uri_of(webkit_navigation_policy_decision_get_navigation_action(
-      WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
-}
-
 // The shell's own pages load while the rule list is on its way: the launcher must not wait.
 bool is_asset_page(const std::string& url) {
   return url.starts_with(std::string(kAssetScheme) + ":");
 }
 
-// The road without a rule list: the navigation goes on only when the shell lets it.
+bool is_web_url(std::string_view url) {
+  return url.starts_with("http:") || url.starts_with("https:");
+}
+
+// The road without a rule list: the navigation goes on only when the shell lets it. A decision
+// does not say whether a frame navigates, and frames are never judged nor handed out: a web load
+// goes on here and, if it is the top level's, is judged when its request starts (the request
+// has then left; only the rule list stops it sooner). Other schemes never load in a frame.
 void judge(PolicyState& state, WebKitPolicyDecision* decision) {
-  if (state.policy.navigation(uri_of(decision))) {
+  std::string url = uri_of(webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
+  if (is_web_url(url)) {
+    webkit_policy_decision_use(decision);
+    return;
+  }
+  if (state.policy.navigation(url)) {
+    state.decided = std::move(url);
     webkit_policy_decision_use(decision);
   } else {
     webkit_policy_decision_ignore(decision);
@@ -107,6 +120,9 @@ void load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
       // A redirect the rule list let through: its request left too.
       const gchar* uri = webkit_web_view_get_uri(view);
       state.sent_request = uri == nullptr ? std::string() : std::string(uri);
+      if (state.road == Road::decisions && !state.policy.navigation(*state.sent_request)) {
+        webkit_web_view_stop_loading(view);
+      }
     }
   });
 }
@@ -115,8 +131,14 @@ void resource_load_started_cb(WebKitWebView* view, WebKitWebResource* resource,
                               WebKitURIRequest* request, gpointer data) noexcept {
   guard_callback("a navigation handler", [&] {
     const gchar* uri = webkit_uri_request_get_uri(request);
-    if (resource == webkit_web_view_get_main_resource(view) && uri != nullptr) {
-      static_cast<PolicyState*>(data)->sent_request = uri;
+    if (resource != webkit_web_view_get_main_resource(view) || uri == nullptr) {
+      return;
+    }
+    auto& state = *static_cast<PolicyState*>(data);
+    state.sent_request = uri;
+    if (state.road == Road::decisions && std::exchange(state.decided, std::nullopt) != uri &&
+        !state.policy.navigation(uri)) {
+      webkit_web_view_stop_loading(view);
     }
   });
 }
@@ -168,7 +190,8 @@ void connect_web_view_policy(WebKitWebView* view, WebViewPolicy policy) {
                                 .road = Road::free,
                                 .held = {},
                                 .sent_request = std::nullopt,
-                                .redirect_target = std::nullopt};
+                                .redirect_target = std::nullopt,
+                                .decided = std::nullopt};
   g_object_set_data_full(G_OBJECT(view), kStateKey, state, &free_state);
   g_signal_connect(view, "decide-policy", G_CALLBACK(&decide_policy_cb), state);
   g_signal_connect(view, "load-changed", G_CALLBACK(&load_changed_cb), state);

@@ -1,7 +1,7 @@
 // The folder that holds the lock and the socket. It must be the user's own, and no one else may
 // write to it: there, another user could hold the lock or plant entries at its paths. The runtime
 // folder must moreover be closed to everyone else, as the XDG Base Directory Specification asks
-// of XDG_RUNTIME_DIR; the fallback, such as a cache home of mode 0755, need not be.
+// of XDG_RUNTIME_DIR; the fallback, the program's own folder, need not be.
 #pragma once
 
 #include <sys/stat.h>

@@ -50,13 +50,16 @@ class Guard : public std::enable_shared_from_this<Guard> {
     const std::string& identifier = app_.identifier();
     const std::string lock_name = identifier + std::string(kLockSuffix);
     const std::string socket_name = identifier + std::string(kSocketSuffix);
-    // The cache home stands in for a runtime folder that cannot serve, as GLib has it stand in
-    // for one that is not set.
-    // Without XDG_RUNTIME_DIR the runtime folder is the cache home: the fallback's rule holds.
-    const OthersMay in_runtime =
-        folders->runtime_dir == folders->cache_home ? OthersMay::Read : OthersMay::Nothing;
-    const std::array candidates{FolderCandidate{folders->runtime_dir, in_runtime},
-                                FolderCandidate{folders->cache_home, OthersMay::Read}};
+    // The program's own folder in the cache home stands in for a runtime folder that cannot
+    // serve, as GLib has the cache home stand in for one that is not set (then the runtime
+    // folder is the cache home itself, which is not tried). Made by the guard with mode 0700, it
+    // does not depend on how the user's cache home is shared, linked or made.
+    const std::filesystem::path fallback =
+        folders->cache_home.empty() ? std::filesystem::path() : folders->cache_home / identifier;
+    const std::filesystem::path runtime =
+        folders->runtime_dir == folders->cache_home ? std::filesystem::path() : folders->runtime_dir;
+    const std::array candidates{FolderCandidate{runtime, OthersMay::Nothing},
+                                FolderCandidate{fallback, OthersMay::Read}};
     LockFolderChoice choice = choose_lock_folder(candidates, socket_name);
     for (const SkippedFolder& skipped : choice.skipped) {
       write_error_line(

@@ -246,10 +246,12 @@ class NavigationTest(unittest.TestCase):
             self.assertIsNone(proc.poll(), session.stderr(proc))
 
     def assert_exits_handed_over(self, session: Session, server: FakeWorkspaceServer,
-                                 other: FakeWorkspaceServer, exits: list[tuple[str, str]]):
+                                 other: FakeWorkspaceServer, exits: list[tuple[str, str]],
+                                 other_receives_nothing: bool = True):
         """Starts on a page with a band for each (band, URL handed over); clicks them in turn:
         each URL reaches the desktop's handler once, the page shown stays the same document
-        with its timers running, and the other server receives nothing. Returns the program."""
+        with its timers running, and (unless told otherwise) the other server receives nothing.
+        Returns the program."""
         record = self.install_recording_handler(session)
         bands = "\n".join(band for band, _ in exits)
         html_route(server, "/", EXITS_PAGE.format(band=EXIT_BAND, bands=bands))
@@ -269,7 +271,8 @@ class NavigationTest(unittest.TestCase):
                 self.assertEqual(opened[index:], [expected])
                 session.click(wid, *mark_point)
                 session.wait_title(wid, f"mark {index + 1} {doc}", LOAD_TIMEOUT)
-        self.assertEqual(other.requests, [])
+        if other_receives_nothing:
+            self.assertEqual(other.requests, [])
         self.assertIsNone(proc.poll(), session.stderr(proc))
         return proc
 
@@ -292,22 +295,30 @@ class NavigationTest(unittest.TestCase):
             self.assertEqual([r.path for r in server.requests if r.path.startswith("/moved")],
                              ["/moved", "/moved-twice", "/moved-on"])
 
-    def test_without_a_rule_list_navigations_are_judged_at_their_decision(self) -> None:
+    @staticmethod
+    def without_rule_list(session: Session) -> None:
+        # The engine cannot store a compiled list where a file takes the folder's place.
+        cache = session.cache_dir(IDENTIFIER)
+        cache.mkdir(parents=True, exist_ok=True)
+        (cache / "navigation-rules").write_text("not a folder")
+
+    def test_without_a_rule_list_top_level_exits_are_still_handed_over(self) -> None:
+        # Without the list a move to another site is told from a frame's only when its request
+        # starts, so that request leaves; it is still stopped, handed over, and the page stays.
         with Session() as session, FakeWorkspaceServer() as server, \
                 FakeWorkspaceServer() as other:
-            # The engine cannot store a compiled list where a file takes the folder's place.
-            cache = session.cache_dir(IDENTIFIER)
-            cache.mkdir(parents=True, exist_ok=True)
-            (cache / "navigation-rules").write_text("not a folder")
+            self.without_rule_list(session)
             proc = self.assert_exits_handed_over(session, server, other, [
                 (script_exit("mailto:someone@example.com"), "mailto:someone@example.com"),
+                (f'<a href="{other.url("/by-link")}">link</a>', other.url("/by-link")),
                 (script_exit(other.url("/by-script")), other.url("/by-script")),
-            ])
+            ], other_receives_nothing=False)
+            self.assertEqual([r.path for r in other.requests], ["/by-link", "/by-script"])
             self.assertIn("the navigation rules could not be compiled", session.stderr(proc))
 
-    def test_frames_navigate_freely_and_nothing_is_handed_over(self) -> None:
-        with Session() as session, FakeWorkspaceServer() as server, \
-                FakeWorkspaceServer() as frames, FakeWorkspaceServer() as third:
+    def assert_frames_navigate_freely(self, session: Session) -> None:
+        with FakeWorkspaceServer() as server, FakeWorkspaceServer() as frames, \
+                FakeWorkspaceServer() as third:
             record = self.install_recording_handler(session)
             html_route(server, "/", FRAMES_PAGE.format(frames=frames.origin))
             html_route(frames, "/frame-link", FRAME_LINK.format(third=third.origin))
@@ -324,6 +335,15 @@ class NavigationTest(unittest.TestCase):
             self.assertEqual(third.wait_request("/landed-form").method, "POST")
             self.assertFalse(record.exists(), record.exists() and record.read_text())
             self.assertIsNone(proc.poll(), session.stderr(proc))
+
+    def test_frames_navigate_freely_and_nothing_is_handed_over(self) -> None:
+        with Session() as session:
+            self.assert_frames_navigate_freely(session)
+
+    def test_without_a_rule_list_frames_still_navigate_freely(self) -> None:
+        with Session() as session:
+            self.without_rule_list(session)
+            self.assert_frames_navigate_freely(session)
 
     def test_window_open_on_the_workspace_origin_opens_popups_denying_about_and_blob(self) -> None:
         with Session() as session, FakeWorkspaceServer() as server:

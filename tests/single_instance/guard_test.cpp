@@ -243,7 +243,7 @@ TEST(GuardTest, SilentAndBrokenPeersNeverKeepASecondStartFromBeingHeard) {
 TEST(GuardTest, ARuntimeFolderThatCannotServeGivesWayToTheFallbackFolder) {
   RuntimeDir dir;
   std::ofstream(dir.path() / "file") << "not a folder";
-  const std::filesystem::path fallback = dir.path() / "cache";
+  const std::filesystem::path fallback = dir.path() / "cache" / kIdentifier;
   const std::filesystem::path runtimes[] = {dir.path() / "file", dir.path() / "file" / "runtime",
                                             dir.path() / std::string(120, 'r')};
   for (const auto& runtime : runtimes) {
@@ -264,30 +264,51 @@ TEST(GuardTest, ARuntimeFolderThatCannotServeGivesWayToTheFallbackFolder) {
   }
 }
 
-// A cache home others may read (mode 0755, common) still holds the lock: only the runtime folder
-// must be closed to everyone else. Unset, the runtime folder is that cache home, said nothing of.
-TEST(GuardTest, AFallbackFolderOthersMayOnlyReadHoldsTheLock) {
-  RuntimeDir dir;
-  const std::filesystem::path fallback = dir.path() / "cache";
-  const std::filesystem::path readable = dir.path() / "readable";
-  for (const auto& folder : {fallback, readable}) {
-    std::filesystem::create_directory(folder);
-    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
-  }
-  for (const auto& runtime : {readable, fallback}) {
-    testing::internal::CaptureStderr();
-    GuardedCopy first(dir, {kProgram}, runtime);
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said.find("skipped the folder " + fallback.string()), std::string::npos) << said;
-    EXPECT_EQ(said.find("skipped the folder " + readable.string()) != std::string::npos,
-              runtime == readable)
-        << said;
-    EXPECT_TRUE(first.runtime_started());
-    EXPECT_TRUE(std::filesystem::is_socket(fallback / (kIdentifier + "-sic"s))) << runtime;
-    const auto second = second_start(first, dir, {kProgram, "korvana://x"}, runtime);
-    ASSERT_TRUE(second);
-    EXPECT_EQ(second->terminated_with, 0);
-    EXPECT_EQ(first.calls.size(), 1U) << runtime;
+// However the user's cache home is made (open to the user's group, readable by all, a link to
+// another disk), the program's own folder in it, made 0700, holds the lock when the runtime
+// folder cannot. Unset, the runtime folder is the cache home itself: not tried, said nothing of.
+TEST(GuardTest, TheFallbackIsTheProgramsOwnFolderWhateverTheCacheHomeIs) {
+  const auto folder_with_mode = [](mode_t mode) {
+    return [mode](const std::filesystem::path& path) {
+      std::filesystem::create_directory(path);
+      ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    };
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+  };
+  const Case cases[] = {
+      {"readable by all", folder_with_mode(0755)},
+      {"writable by the user's group", folder_with_mode(0775)},
+      {"a link to a folder elsewhere",
+       [](const std::filesystem::path& path) {
+         std::filesystem::create_directory(path.string() + "-elsewhere");
+         std::filesystem::create_directory_symlink(path.string() + "-elsewhere", path);
+       }},
+  };
+  for (const Case& c : cases) {
+    RuntimeDir dir;
+    const std::filesystem::path cache = dir.path() / "cache";
+    c.make(cache);
+    std::ofstream(dir.path() / "file") << "not a folder";
+    for (const auto& runtime : {dir.path() / "file", cache}) {
+      testing::internal::CaptureStderr();
+      GuardedCopy first(dir, {kProgram}, runtime);
+      const std::string said = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(said.find("skipped the folder " + cache.string()), std::string::npos)
+          << c.name << ": " << said;
+      EXPECT_TRUE(first.runtime_started()) << c.name;
+      EXPECT_TRUE(std::filesystem::is_socket(cache / kIdentifier / (kIdentifier + "-sic"s)))
+          << c.name << ", runtime " << runtime;
+      struct stat made {};
+      ASSERT_EQ(::stat((cache / kIdentifier).c_str(), &made), 0);
+      EXPECT_EQ(made.st_mode & 0777, 0700U) << c.name;
+      const auto second = second_start(first, dir, {kProgram, "korvana://x"}, runtime);
+      ASSERT_TRUE(second) << c.name;
+      EXPECT_EQ(second->terminated_with, 0) << c.name;
+      EXPECT_EQ(first.calls.size(), 1U) << c.name << ", runtime " << runtime;
+    }
   }
 }
 
@@ -309,7 +330,8 @@ TEST(GuardDeathTest, WithoutAnyFolderOfItsOwnTheStartEndsNamingTheFolders) {
   };
   EXPECT_EXIT(start(), ::testing::ExitedWithCode(platform::kFatalExitStatus),
       "skipped the folder " + (file / "runtime").string() + ": .*\n.*skipped the folder " +
-          file.string() + ": it is not a folder\n.*no folder of this user's own");
+          (file / kIdentifier).string() +
+          ": it cannot be reached: .*\n.*no folder of this user's own");
 }
 
 // What may stand at the lock's or the socket's path before a first start.

@@ -169,7 +169,7 @@ class SecondStartTest(unittest.TestCase):
             first = self.hidden_first_and_handed_over_second(session, env)
             self.assertIn(f"{GUARD_MESSAGE}skipped the folder {runtime}: it is not a folder",
                           session.stderr(first))
-            self.assertTrue((cache_home / f"{IDENTIFIER}-sic").is_socket())
+            self.assertTrue((cache_home / IDENTIFIER / f"{IDENTIFIER}-sic").is_socket())
 
     def test_a_second_start_with_5_mib_of_arguments_is_handed_over_whole(self) -> None:
         _, hard = resource.getrlimit(resource.RLIMIT_STACK)
