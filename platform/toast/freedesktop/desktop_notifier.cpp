@@ -89,10 +89,10 @@ bool lists_markup(GVariant* capabilities_reply) {
   return found;
 }
 
-// The Notify call's arguments, as the specification orders them.
+// The Notify call's arguments, in the order the Desktop Notifications protocol gives them.
 GVariant* notify_parameters(const Toast& toast, bool markup) {
   const std::string title = valid_utf8(toast.title);
-  // The summary is plain text under the specification; the body may be read as markup.
+  // The protocol reads the summary as plain text; the body may be read as markup.
   const std::string body =
       markup ? escape_markup(valid_utf8(toast.body)) : valid_utf8(toast.body);
   GVariantBuilder actions;
