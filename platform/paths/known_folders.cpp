@@ -73,10 +73,9 @@ Result<KnownFolders> known_folders_from(const EnvLookup& env,
       .config_home = config ? *config : *home / ".config",
       .data_home = data ? *data : *home / ".local" / "share",
       .cache_home = cache ? *cache : *home / ".cache",
-      .runtime_dir = {},
+      .runtime_dir = runtime.value_or(std::filesystem::path()),
       .machine_config = first_absolute_of(env, "XDG_CONFIG_DIRS", "/etc/xdg"),
   };
-  folders.runtime_dir = runtime ? *runtime : folders.cache_home;
   return folders;
 }
 

@@ -15,8 +15,8 @@ struct KnownFolders {
   std::filesystem::path config_home;  // $XDG_CONFIG_HOME, else $HOME/.config
   std::filesystem::path data_home;    // $XDG_DATA_HOME, else $HOME/.local/share
   std::filesystem::path cache_home;   // $XDG_CACHE_HOME, else $HOME/.cache
-  // $XDG_RUNTIME_DIR, else the cache home (as GLib falls back): sockets and lock files. Its
-  // users judge whether it is private before they put anything there.
+  // $XDG_RUNTIME_DIR, else empty (its users pick their own fallback): sockets and lock files.
+  // Its users judge whether it is private before they put anything there.
   std::filesystem::path runtime_dir;
   // The first absolute folder of $XDG_CONFIG_DIRS, else /etc/xdg: where machine-wide settings
   // of the desktop (autostart entries, for one) go. Empty: not known.

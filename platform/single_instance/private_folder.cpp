@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -90,12 +89,8 @@ Result<posix::UniqueFd> open_private_folder(const std::filesystem::path& path, O
 LockFolderChoice choose_lock_folder(std::span<const FolderCandidate> candidates,
                                     std::string_view socket_name) {
   LockFolderChoice choice;
-  for (auto candidate = candidates.begin(); candidate != candidates.end(); ++candidate) {
-    const auto& [path, others] = *candidate;
-    const bool tried = std::any_of(candidates.begin(), candidate, [&](const FolderCandidate& c) {
-      return c.path == path && c.others == others;
-    });
-    if (path.empty() || tried) {
+  for (const auto& [path, others] : candidates) {
+    if (path.empty()) {
       continue;
     }
     if (!socket_address(path / socket_name)) {

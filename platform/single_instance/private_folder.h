@@ -54,7 +54,7 @@ struct LockFolderChoice {
 };
 
 // The first of `candidates` that is private and where a socket named `socket_name` fits a unix
-// socket address; empty candidates, and one tried already, are passed over without a word.
+// socket address; empty candidates (a folder not known) are passed over without a word.
 [[nodiscard]] LockFolderChoice choose_lock_folder(std::span<const FolderCandidate> candidates,
                                                   std::string_view socket_name);
 

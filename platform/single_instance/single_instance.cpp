@@ -50,15 +50,12 @@ class Guard : public std::enable_shared_from_this<Guard> {
     const std::string& identifier = app_.identifier();
     const std::string lock_name = identifier + std::string(kLockSuffix);
     const std::string socket_name = identifier + std::string(kSocketSuffix);
-    // The program's own folder in the cache home stands in for a runtime folder that cannot
-    // serve, as GLib has the cache home stand in for one that is not set (then the runtime
-    // folder is the cache home itself, which is not tried). Made by the guard with mode 0700, it
+    // The program's own folder in the cache home stands in for a runtime folder that is not set
+    // or cannot serve, as GLib has the cache home stand in. Made by the guard with mode 0700, it
     // does not depend on how the user's cache home is shared, linked or made.
     const std::filesystem::path fallback =
         folders->cache_home.empty() ? std::filesystem::path() : folders->cache_home / identifier;
-    const std::filesystem::path runtime =
-        folders->runtime_dir == folders->cache_home ? std::filesystem::path() : folders->runtime_dir;
-    const std::array candidates{FolderCandidate{runtime, OthersMay::Nothing},
+    const std::array candidates{FolderCandidate{folders->runtime_dir, OthersMay::Nothing},
                                 FolderCandidate{fallback, OthersMay::Read}};
     LockFolderChoice choice = choose_lock_folder(candidates, socket_name);
     for (const SkippedFolder& skipped : choice.skipped) {

@@ -266,7 +266,7 @@ TEST(GuardTest, ARuntimeFolderThatCannotServeGivesWayToTheFallbackFolder) {
 
 // However the user's cache home is made (open to the user's group, readable by all, a link to
 // another disk), the program's own folder in it, made 0700, holds the lock when the runtime
-// folder cannot. Unset, the runtime folder is the cache home itself: not tried, said nothing of.
+// folder cannot or is not set.
 TEST(GuardTest, TheFallbackIsTheProgramsOwnFolderWhateverTheCacheHomeIs) {
   const auto folder_with_mode = [](mode_t mode) {
     return [mode](const std::filesystem::path& path) {
@@ -292,7 +292,7 @@ TEST(GuardTest, TheFallbackIsTheProgramsOwnFolderWhateverTheCacheHomeIs) {
     const std::filesystem::path cache = dir.path() / "cache";
     c.make(cache);
     std::ofstream(dir.path() / "file") << "not a folder";
-    for (const auto& runtime : {dir.path() / "file", cache}) {
+    for (const auto& runtime : {dir.path() / "file", std::filesystem::path()}) {
       testing::internal::CaptureStderr();
       GuardedCopy first(dir, {kProgram}, runtime);
       const std::string said = testing::internal::GetCapturedStderr();

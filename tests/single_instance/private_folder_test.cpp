@@ -189,10 +189,6 @@ TEST(ChooseLockFolder, TheFirstFolderThatServesIsTakenAndEachSkippedOneSaysWhy) 
        std::nullopt,
        {file.string() + ": it is not a folder",
         open_to_all.string() + ": others can write to it (mode 0777)"}},
-      {"one folder named twice under one rule is tried once",
-       {fallback(file), fallback(file)},
-       std::nullopt,
-       {file.string() + ": it is not a folder"}},
       {"an unknown folder is passed over", {runtime({}), fallback(good)}, good, {}},
   };
   for (const Case& c : cases) {
