@@ -474,8 +474,7 @@ class GtkRuntime final : public Runtime {
     watch_loads(view, LoadWatch{
                           .commit_limit = options.load_time_limit,
                           .on_failed = [this, view, label = options.label](const std::string& uri) {
-                            NativeWindow* native = find(label);
-                            if (native != nullptr && native->web_view == view) {
+                            if (shows(label, view)) {
                               host_->on_page_load(label, PageLoad{uri, PageLoadEvent::Failed});
                             }
                           },
@@ -484,8 +483,7 @@ class GtkRuntime final : public Runtime {
 
   void watch_page_titles(WebKitWebView* view, const std::string& label) {
     watch_titles(view, [this, view, label](const std::string& title) {
-      NativeWindow* native = find(label);
-      if (native != nullptr && native->web_view == view) {
+      if (shows(label, view)) {
         host_->on_title_changed(label, title);
       }
     });
@@ -512,6 +510,13 @@ class GtkRuntime final : public Runtime {
   NativeWindow* find(std::string_view label) {
     const auto found = windows_.find(label);
     return found == windows_.end() ? nullptr : found->second.get();
+  }
+
+  // Whether the window `label` is still open with `view`: a view's late report must not reach
+  // a window of the same label built since.
+  bool shows(std::string_view label, const WebKitWebView* view) {
+    const NativeWindow* native = find(label);
+    return native != nullptr && native->web_view == view;
   }
 
   template <class F>
