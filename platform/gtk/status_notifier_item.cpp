@@ -15,10 +15,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dbus/session_bus.h"
 #include "platform/glib/owned.h"
 #include "platform/gtk/callback_guard.h"
 #include "platform/gtk/popup_menu.h"
-#include "platform/gtk/session_bus.h"
 #include "platform/gtk/status_notifier_watcher.h"
 #include "platform/tray/status_notifier_values.h"
 
@@ -149,7 +149,7 @@ struct StatusNotifierItem::Impl {
   GObjectRef<DbusmenuServer> menu_server;
   PopupMenu popup;  // for a host that asks the program to show the menu itself
 
-  std::unique_ptr<SessionBusRequest> bus_request;
+  std::unique_ptr<dbus::SessionBusRequest> bus_request;
   glib::GDBusNodeInfoPtr info;
   std::uint32_t sequence = 0;
   GObjectRef<GDBusConnection> bus;  // none: not yet, or no session bus and the item stays unseen
@@ -383,8 +383,8 @@ Result<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::create(
     return std::unexpected(std::string("tray icon: ") + error->message);
   }
   impl->sequence = sequence;
-  impl->bus_request = std::make_unique<SessionBusRequest>(
-      [item = impl.get()](GObjectRef<GDBusConnection> connection) {
+  impl->bus_request = std::make_unique<dbus::SessionBusRequest>(
+      [item = impl.get()](GObjectRef<GDBusConnection> connection, const GError*) {
         // No session bus: no desktop could show the icon, and the program runs on without it.
         if (connection) {
           item->export_on(std::move(connection));

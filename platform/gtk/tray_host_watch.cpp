@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "platform/glib/owned.h"
+#include "platform/dbus/session_bus.h"
 #include "platform/gtk/callback_guard.h"
-#include "platform/gtk/session_bus.h"
 #include "platform/gtk/status_notifier_watcher.h"
 
 namespace platform::gtk {
@@ -29,7 +29,7 @@ struct TrayHostWatch::Impl {
   OnChange on_change;
   tray::HostState state = tray::HostState::Unknown;
 
-  std::unique_ptr<SessionBusRequest> bus_request;
+  std::unique_ptr<dbus::SessionBusRequest> bus_request;
   GObjectRef<GDBusConnection> bus;
   GObjectRef<GCancellable> reads = GObjectRef<GCancellable>::adopt(g_cancellable_new());
   guint signal_id = 0;
@@ -128,8 +128,8 @@ TrayHostWatch::~TrayHostWatch() = default;
 std::unique_ptr<TrayHostWatch> TrayHostWatch::start(OnChange on_change) {
   auto impl = std::make_unique<Impl>();
   impl->on_change = std::move(on_change);
-  impl->bus_request = std::make_unique<SessionBusRequest>(
-      [watch = impl.get()](GObjectRef<GDBusConnection> connection) {
+  impl->bus_request = std::make_unique<dbus::SessionBusRequest>(
+      [watch = impl.get()](GObjectRef<GDBusConnection> connection, const GError*) {
         if (connection) {
           watch->watch_on(std::move(connection));
         } else {

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dbus/session_bus.h"
 #include "platform/glib/owned.h"
 #include "platform/gtk/callback_guard.h"
 #include "platform/toast/toast_text.h"
@@ -150,7 +151,7 @@ struct DesktopNotifier::Core : std::enable_shared_from_this<Core> {
   };
 
   GObjectRef<GDBusConnection> bus;
-  bool bus_asked = false;
+  std::unique_ptr<dbus::SessionBusRequest> bus_request;  // while the bus is asked for
   std::vector<guint> subscriptions;
   // Counts the servers seen: an answer about an earlier one is not kept.
   std::uint64_t server = 0;
@@ -231,13 +232,26 @@ struct DesktopNotifier::Core : std::enable_shared_from_this<Core> {
   }
 
   void ask_for_bus() {
-    if (bus_asked) {
+    if (bus_request) {
       return;
     }
-    bus_asked = true;
-    // Never cancelled: the connection is the process's shared one, and a cancelled set-up fails
-    // every later user.
-    g_bus_get(G_BUS_TYPE_SESSION, nullptr, &bus_ready_cb, new std::weak_ptr<Core>(weak_from_this()));
+    bus_request = std::make_unique<dbus::SessionBusRequest>(
+        [this](GObjectRef<GDBusConnection> connection, const GError* error) {
+          const std::shared_ptr<Core> self = shared_from_this();  // the answers may drop it
+          bus_request.reset();
+          bus_ready(std::move(connection), error);
+        });
+  }
+
+  void bus_ready(GObjectRef<GDBusConnection> connection, const GError* error) {
+    if (!connection) {
+      fail_unsent(error_text(error));  // a later notification asks again
+      arm_timer();
+      return;
+    }
+    bus = std::move(connection);
+    subscribe();
+    advance();
   }
 
   void ask_capabilities() {
@@ -297,28 +311,6 @@ struct DesktopNotifier::Core : std::enable_shared_from_this<Core> {
     subscriptions.push_back(g_dbus_connection_signal_subscribe(
         bus.get(), kServerName, kServerInterface, "NotificationClosed", kServerPath, nullptr,
         G_DBUS_SIGNAL_FLAGS_NONE, &closed_cb, this, nullptr));
-  }
-
-  static void bus_ready_cb(GObject*, GAsyncResult* result, gpointer data) noexcept {
-    gtk::guard_callback("a notification's session bus", [&] {
-      const std::unique_ptr<std::weak_ptr<Core>> weak(static_cast<std::weak_ptr<Core>*>(data));
-      GError* raw_error = nullptr;
-      auto connection = GObjectRef<GDBusConnection>::adopt(g_bus_get_finish(result, &raw_error));
-      const glib::GErrorPtr error(raw_error);
-      const std::shared_ptr<Core> core = weak->lock();
-      if (!core) {
-        return;
-      }
-      core->bus_asked = false;
-      if (!connection) {
-        core->fail_unsent(error_text(error.get()));  // a later notification asks again
-        core->arm_timer();
-        return;
-      }
-      core->bus = std::move(connection);
-      core->subscribe();
-      core->advance();
-    });
   }
 
   static void capabilities_cb(GObject* source, GAsyncResult* result, gpointer data) noexcept {

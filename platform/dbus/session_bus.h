@@ -7,15 +7,16 @@
 
 #include "platform/glib/owned.h"
 
-namespace platform::gtk {
+namespace platform::dbus {
 
 // Connecting and the bus's Hello are round trips the UI thread must not wait for. The lookup is
 // never cancelled, as the connection it sets up is the process's shared one and a cancelled
 // set-up fails every later user; a request dropped first only unhooks its callback.
 class SessionBusRequest {
  public:
-  // Gets the connection on the UI thread, or none when there is no session bus.
-  using OnReady = std::function<void(glib::GObjectRef<GDBusConnection> connection)>;
+  // Gets the connection on the UI thread, or none and why when there is no session bus.
+  using OnReady =
+      std::function<void(glib::GObjectRef<GDBusConnection> connection, const GError* error)>;
 
   explicit SessionBusRequest(OnReady on_ready);
   ~SessionBusRequest();
@@ -27,4 +28,4 @@ class SessionBusRequest {
   Pending* pending_;  // owned by the lookup; none once it has answered
 };
 
-}  // namespace platform::gtk
+}  // namespace platform::dbus

@@ -1,18 +1,18 @@
-#include "platform/gtk/session_bus.h"
+#include "platform/dbus/session_bus.h"
 
 #include <memory>
 #include <utility>
 
 #include "platform/gtk/callback_guard.h"
 
-namespace platform::gtk {
+namespace platform::dbus {
 
 struct SessionBusRequest::Pending {
   SessionBusRequest* request = nullptr;  // none once the request was dropped
   OnReady on_ready;
 
   static void ready_cb(GObject*, GAsyncResult* result, gpointer data) noexcept {
-    guard_callback("the session bus", [&] {
+    gtk::guard_callback("the session bus", [&] {
       const std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
       GError* raw_error = nullptr;
       auto connection =
@@ -22,7 +22,7 @@ struct SessionBusRequest::Pending {
         return;
       }
       pending->request->pending_ = nullptr;
-      pending->on_ready(std::move(connection));
+      pending->on_ready(std::move(connection), error.get());
     });
   }
 };
@@ -38,4 +38,4 @@ SessionBusRequest::~SessionBusRequest() {
   }
 }
 
-}  // namespace platform::gtk
+}  // namespace platform::dbus
