@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/app/asset.h"
 #include "src/app/app_state.h"
@@ -13,8 +14,8 @@ namespace korvana {
 namespace {
 
 // In-app whatever the rest of the URL says.
-constexpr std::array<std::string_view, 3> kAlwaysInAppSchemes = {"blob", "about",
-                                                                 platform::kAssetScheme};
+constexpr std::array<std::string_view, 2> kAlwaysInAppSchemes = {"about", platform::kAssetScheme};
+constexpr std::string_view kBlobScheme = "blob";
 
 bool is_always_in_app(const std::string& scheme) {
   for (const std::string_view in_app : kAlwaysInAppSchemes) {
@@ -96,13 +97,20 @@ std::vector<std::string> in_app_url_patterns(const std::optional<Workspace>& wor
   }
   patterns.push_back("^http://" + std::string(kUserInfo) + literal(platform::kAssetHost) +
                      "(:[0-9]+)?/");
-  if (!workspace) {
-    return patterns;
+  if (workspace) {
+    for (auto pattern :
+         {origin_pattern(workspace->origin), extra_host_pattern(workspace->authHost),
+          extra_host_pattern(workspace->officeHost)}) {
+      if (pattern) {
+        patterns.push_back(std::move(*pattern));
+      }
+    }
   }
-  for (auto pattern : {origin_pattern(workspace->origin), extra_host_pattern(workspace->authHost),
-                       extra_host_pattern(workspace->officeHost)}) {
-    if (pattern) {
-      patterns.push_back(std::move(*pattern));
+  // A blob of each in-app origin but "about": the same pattern after "blob:".
+  const std::size_t without_blobs = patterns.size();
+  for (std::size_t i = 0; i < without_blobs; ++i) {
+    if (!patterns[i].starts_with("^about:")) {
+      patterns.push_back("^" + literal(kBlobScheme) + ":" + patterns[i].substr(1));
     }
   }
   return patterns;
@@ -117,12 +125,42 @@ bool is_workspace_url(const platform::AppHandle& app, const platform::url::Url& 
   return is_workspace_url(url, *active);
 }
 
+namespace {
+
+// A blob: URL belongs to the origin of the URL inside it (the URL Standard reads its origin so).
+// A frame of another site makes blobs of its own origin, so only blobs of an in-app origin are
+// in-app. The inner URL must be written as the parser writes it, as every blob URL the engine
+// makes is, so that a text matcher of the serialised URL can agree.
+std::optional<platform::url::Url> blob_inner_url(const platform::url::Url& url) {
+  if (url.scheme() != kBlobScheme) {
+    return std::nullopt;
+  }
+  const std::string path = url.pathname();
+  auto inner = platform::url::Url::parse(path);
+  if (!inner || inner->href() != path || inner->scheme() == kBlobScheme ||
+      inner->scheme() == "about") {
+    return std::nullopt;
+  }
+  return std::move(*inner);
+}
+
+template <typename IsWorkspaceUrl>
+bool is_in_app(const platform::url::Url& url, const IsWorkspaceUrl& is_workspace) {
+  if (url.scheme() == kBlobScheme) {
+    const auto inner = blob_inner_url(url);
+    return inner && (is_local_page(*inner) || is_workspace(*inner));
+  }
+  return is_local_page(url) || is_workspace(url);
+}
+
+}  // namespace
+
 bool is_in_app_url(const platform::url::Url& url, const std::optional<Workspace>& workspace) {
-  return is_local_page(url) || is_workspace_url(url, workspace);
+  return is_in_app(url, [&](const platform::url::Url& u) { return is_workspace_url(u, workspace); });
 }
 
 bool is_in_app_url(const platform::AppHandle& app, const platform::url::Url& url) {
-  return is_local_page(url) || is_workspace_url(app, url);
+  return is_in_app(url, [&](const platform::url::Url& u) { return is_workspace_url(app, u); });
 }
 
 }  // namespace korvana

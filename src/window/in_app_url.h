@@ -11,9 +11,10 @@
 
 namespace korvana {
 
-// True for the local asset origin (http on its host, and the shell's own asset scheme), "blob"
-// and "about"; with a workspace, also for its origin and for https URLs whose host (with ":" and
-// the port when it is not 443) is exactly its authHost or officeHost.
+// True for the local asset origin (http on its host, and the shell's own asset scheme) and
+// "about"; with a workspace, also for its origin and for https URLs whose host (with ":" and the
+// port when it is not 443) is exactly its authHost or officeHost. A "blob" URL is in-app when the
+// URL inside it is, "about" aside.
 [[nodiscard]] bool is_in_app_url(const platform::url::Url& url,
                                  const std::optional<Workspace>& workspace);
 

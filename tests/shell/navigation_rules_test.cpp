@@ -50,7 +50,6 @@ std::vector<InAppCase> in_app_cases() {
       // "localhost" is any local web server, never the system's own page.
       {"http://localhost/index.html", none, false},
       {"http://localhost:5173/", none, false},
-      {"blob:https://elsewhere.example/0b1c", none, true},
       {"about:blank", none, true},
       {"about:srcdoc", none, true},
       {"https://ws.example/", none, false},
@@ -96,6 +95,23 @@ std::vector<InAppCase> in_app_cases() {
       {"http://[0:0::1]:8080/page", with_ipv6, true},
       {"http://[::1]:8081/page", with_ipv6, false},
       {"http://[::2]:8080/page", with_ipv6, false},
+      // A blob belongs to the origin inside it: a frame of another site makes its own.
+      {"blob:https://ws.example/0b1c", with_hosts, true},
+      {"blob:https://ws.example/0b1c#top", with_hosts, true},
+      {"blob:https://login.example/0b1c", with_hosts, true},
+      {"blob:https://office.example:8443/0b1c", with_hosts, true},
+      {"blob:http://login.example/0b1c", with_hosts, false},
+      {"blob:korvana-app://korvana.invalid/0b1c", none, true},
+      {"blob:http://korvana.invalid/0b1c", none, true},
+      {"blob:https://elsewhere.example/0b1c", with_hosts, false},
+      {"blob:https://ws.example.evil/0b1c", with_hosts, false},
+      {"blob:https://ws.example/0b1c", none, false},
+      {"blob:null/0b1c", with_hosts, false},
+      {"blob:about:blank", with_hosts, false},
+      {"blob:blob:https://ws.example/0b1c", with_hosts, false},
+      // Written otherwise than the parser writes it, as no blob the engine makes is.
+      {"blob:HTTPS://ws.example/0b1c", with_hosts, false},
+      {"blob:https://ws.example:443/0b1c", with_hosts, false},
       // Stored hosts no URL's host can be: a path, the default port written out.
       {"https://login.example/x/", with_odd_host, false},
       {"https://office.example/", with_odd_host, false},
@@ -151,7 +167,10 @@ TEST_F(RulesTest, NavigationProceedsInAppAndHandsTheFourSchemesToTheDesktop) {
       {"https://login.example/", true, {}},
       {"korvana-app://korvana.invalid/index.html", true, {}},
       {"about:blank", true, {}},
+      {"blob:https://ws.example/0b1c", true, {}},
       {"not a url", true, {}},
+      // A blob of another site is no page of the desktop's either.
+      {"blob:https://elsewhere.example/0b1c", false, {}},
       // Handed over as the parser serialises it.
       {"HTTPS://Elsewhere.Example", false, {"https://elsewhere.example/"}},
       {"http://login.example/", false, {"http://login.example/"}},
