@@ -237,6 +237,9 @@ class GtkRuntime final : public Runtime {
                      native.get());
 
     gtk_widget_show(GTK_WIDGET(native->web_view));
+    if (opener != nullptr) {
+      close_on_page_request(native->web_view);
+    }
     if (answers_request) {
       popup_request_->view = native->web_view;
       show_when_ready(native->web_view, options.visible);

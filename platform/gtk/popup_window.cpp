@@ -27,6 +27,16 @@ void ready_to_show_cb(WebKitWebView* view, gpointer data) noexcept {
   });
 }
 
+void close_cb(WebKitWebView* view, gpointer) noexcept {
+  guard_callback("a page's close request", [&] {
+    GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
+    if (GTK_IS_WINDOW(toplevel)) {
+      // As the close button: the host sees the close request, from an idle of GTK's own.
+      gtk_window_close(GTK_WINDOW(toplevel));
+    }
+  });
+}
+
 }  // namespace
 
 WebKitWebView* new_related_web_view(WebKitWebView* opener, WebKitUserContentManager* scripts) {
@@ -37,6 +47,10 @@ WebKitWebView* new_related_web_view(WebKitWebView* opener, WebKitUserContentMana
 void show_when_ready(WebKitWebView* view, bool visible) {
   g_signal_connect(view, "ready-to-show", G_CALLBACK(&ready_to_show_cb),
                    GINT_TO_POINTER(visible ? 1 : 0));
+}
+
+void close_on_page_request(WebKitWebView* view) {
+  g_signal_connect(view, "close", G_CALLBACK(&close_cb), nullptr);
 }
 
 }  // namespace platform::gtk

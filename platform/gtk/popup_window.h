@@ -17,4 +17,8 @@ namespace platform::gtk {
 // desktop's placement; an unrequested size comes as the window's own.
 void show_when_ready(WebKitWebView* view, bool visible);
 
+// A page's window.close() closes the view's window as its close button does. Only for windows a
+// page opened: browsers, too, let a script close only the windows that script opened.
+void close_on_page_request(WebKitWebView* view);
+
 }  // namespace platform::gtk
