@@ -17,6 +17,13 @@ std::optional<std::string> PageTitle::reported(std::string title) {
   return title;
 }
 
+std::optional<PageTitle::Load> PageTitle::holding() const {
+  if (!loading_ || !blank_held_) {
+    return std::nullopt;
+  }
+  return load_;
+}
+
 std::optional<PageTitle::Load> PageTitle::load_finished() {
   loading_ = false;
   if (!blank_held_) {

@@ -1,10 +1,12 @@
 #include "platform/gtk/title_watch.h"
 
+#include <chrono>
 #include <optional>
 #include <string_view>
 #include <utility>
 
 #include "platform/glib/owned.h"
+#include "platform/glib/timeout.h"
 #include "platform/gtk/callback_guard.h"
 #include "platform/gtk/page_title.h"
 
@@ -16,11 +18,15 @@ constexpr const char* kStateKey = "korvana-title-watch";
 // A world of its own: the page's scripts cannot redefine what is read there.
 constexpr const char* kReadingWorld = "korvana-title";
 constexpr std::string_view kReadTitle = "document.title";
+// How long the blank of a load that goes on is held before the page is asked.
+constexpr std::chrono::milliseconds kBlankHold{1000};
 
 // What one web view's callbacks share; freed when the view is finalised.
 struct WatchState {
   std::function<void(const std::string&)> on_title;
   PageTitle title;
+  WebKitWebView* view = nullptr;  // not owned: the state lives inside the view
+  glib::Timeout hold_bound;
 };
 
 WatchState* state_of(WebKitWebView* view) {
@@ -68,12 +74,25 @@ void ask_page_title(WebKitWebView* view, PageTitle::Load load) {
                                       GSIZE_TO_POINTER(static_cast<gsize>(load)));
 }
 
+gboolean hold_bound_cb(gpointer data) noexcept {
+  return guard_callback("a title handler", [data] {
+    auto& state = *static_cast<WatchState*>(data);
+    state.hold_bound.fired();
+    if (const auto load = state.title.holding()) {
+      ask_page_title(state.view, *load);
+    }
+    return G_SOURCE_REMOVE;
+  });
+}
+
 void load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer data) noexcept {
   guard_callback("a title handler", [&] {
     auto& state = *static_cast<WatchState*>(data);
     if (event == WEBKIT_LOAD_STARTED) {
+      state.hold_bound.stop();
       state.title.load_started();
     } else if (event == WEBKIT_LOAD_FINISHED) {
+      state.hold_bound.stop();
       if (const auto load = state.title.load_finished()) {
         ask_page_title(view, *load);
       }
@@ -85,6 +104,9 @@ void title_changed_cb(WebKitWebView* view, GParamSpec*, gpointer data) noexcept 
   guard_callback("a title handler", [&] {
     auto& state = *static_cast<WatchState*>(data);
     hand_on(state, state.title.reported(engine_title(view)));
+    if (state.title.holding() && !state.hold_bound.running()) {
+      state.hold_bound.start(kBlankHold, &hold_bound_cb, &state);
+    }
   });
 }
 
@@ -93,7 +115,7 @@ void free_state(gpointer data) noexcept { delete static_cast<WatchState*>(data);
 }  // namespace
 
 void watch_titles(WebKitWebView* view, std::function<void(const std::string& title)> on_title) {
-  auto* state = new WatchState{std::move(on_title), PageTitle{}};
+  auto* state = new WatchState{std::move(on_title), PageTitle{}, view, {}};
   g_object_set_data_full(G_OBJECT(view), kStateKey, state, &free_state);
   g_signal_connect(view, "load-changed", G_CALLBACK(&load_changed_cb), state);
   g_signal_connect(view, "notify::title", G_CALLBACK(&title_changed_cb), state);

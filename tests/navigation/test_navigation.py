@@ -19,6 +19,10 @@ PRODUCT = "Korvana Workspace"
 WINDOW_TIMEOUT = 60.0
 LOAD_TIMEOUT = 60.0
 HANDLER_TIMEOUT = 30.0
+# A page's close request ends its popup as promptly as a close button does.
+CLOSE_TIMEOUT = 4.0
+# A page without a title shows as one about a second after it commits, loaded or not.
+UNTITLED_TIMEOUT = 3.0
 # Areas of the test page (one 100-pixel band each), as points relative to the window.
 LINK_POINT = (640, 50)
 OPEN_POINT = (640, 150)
@@ -118,6 +122,19 @@ UNTITLED_PAGE = """<!doctype html>
 <p>no title here</p>
 """
 
+COUNTED_PAGE = """<!doctype html>
+<meta charset="utf-8">
+<title>(5) Inbox</title>
+<style>html, body {{ margin: 0; }} a {{ display: block; height: 100px; }}</style>
+<a href="/untitled-loading">untitled</a>
+"""
+# An image that never comes keeps the page's load from finishing.
+UNTITLED_LOADING_PAGE = """<!doctype html>
+<meta charset="utf-8">
+<p>no title here</p>
+<img src="{stalled}/never.png">
+"""
+
 # Each band of the page leaves it in its own way; the last band proves the page shown is the same
 # document (its identity in the title) with its timers running.
 EXITS_PAGE = """<!doctype html>
@@ -162,6 +179,74 @@ FRAME_FORM = """<!doctype html><form id="go" method="post" action="{third}/lande
 <input name="field" value="1"></form><script>document.getElementById("go").submit();</script>"""
 FRAME_SCRIPT = """<!doctype html><script>location.href = "{third}/landed-script";</script>"""
 LANDED = """<!doctype html><script>parent.postMessage(location.pathname, "*");</script>"""
+
+# A frame of another site sends the top-level document, on a real click, to a blob of its own
+# made to pass for the workspace; the page tells when the frame has tried, and marks its title.
+TAKEOVER_PAGE = """<!doctype html>
+<meta charset="utf-8">
+<title>loading</title>
+<style>
+  html, body {{ margin: 0; }}
+  iframe, button {{ display: block; box-sizing: border-box; border: 0; width: 100%;
+                    height: 100px; margin: 0; }}
+</style>
+<iframe src="{frames}/takeover"></iframe>
+<button id="mark">mark</button>
+<script>
+  const doc = Math.random().toString(36).slice(2);
+  document.title = "Workspace " + doc;
+  addEventListener("message", (event) => {{
+    if (event.data === "tried") {{
+      document.title = "tried " + doc;
+    }}
+  }});
+  document.getElementById("mark").addEventListener("click", () => {{
+    document.title = "mark " + doc;
+  }});
+</script>
+"""
+TAKEOVER_FRAME = """<!doctype html>
+<style>
+  html, body { margin: 0; }
+  button { display: block; width: 100%; height: 100px; margin: 0; }
+</style>
+<button id="go">go</button>
+<script>
+  const fake = "<title>(99) Inbox</title><p>Session expired. Password: <input type=password>";
+  document.getElementById("go").addEventListener("click", () => {
+    top.location = URL.createObjectURL(new Blob([fake], {type: "text/html"}));
+    parent.postMessage("tried", "*");
+  });
+</script>
+"""
+
+# "main" asks to be closed by script, then opens a popup that closes itself on a click, as a
+# sign-in popup does when it is done.
+CLOSING_PAGE = """<!doctype html>
+<meta charset="utf-8">
+<title>Workspace</title>
+<style>
+  html, body { margin: 0; }
+  button { display: block; width: 100%; height: 100px; margin: 0; }
+</style>
+<button id="close">close</button>
+<button id="open">open</button>
+<script>
+  document.getElementById("close").addEventListener("click", () => {
+    window.close();
+    document.title = "Workspace, asked to close";
+  });
+  document.getElementById("open").addEventListener("click", () => {
+    window.open("/signed-in", "", "width=400,height=300,left=700,top=400");
+  });
+</script>
+"""
+SELF_CLOSING_POPUP = """<!doctype html>
+<meta charset="utf-8">
+<title>Signed in</title>
+<style>html, body, button { margin: 0; width: 100%; height: 100%; }</style>
+<button onclick="window.close()">done</button>
+"""
 
 POPUP_PAGE = """<!doctype html>
 <meta charset="utf-8">
@@ -345,6 +430,39 @@ class NavigationTest(unittest.TestCase):
             self.without_rule_list(session)
             self.assert_frames_navigate_freely(session)
 
+    def test_a_frame_cannot_send_the_window_to_a_blob_of_its_own(self) -> None:
+        with Session() as session:
+            self.assert_no_blob_takeover(session)
+
+    def test_without_a_rule_list_a_frame_cannot_send_the_window_to_its_blob(self) -> None:
+        with Session() as session:
+            self.without_rule_list(session)
+            self.assert_no_blob_takeover(session)
+
+    def assert_no_blob_takeover(self, session: Session) -> None:
+        with FakeWorkspaceServer() as server, FakeWorkspaceServer() as frames:
+            record = self.install_recording_handler(session)
+            html_route(server, "/", TAKEOVER_PAGE.format(frames=frames.origin))
+            html_route(frames, "/takeover", TAKEOVER_FRAME)
+            host = FakeTrayHost(session).start()
+            proc = self.start_on_workspace(session, server)
+            wid = session.wait_window(title=re.compile("^Workspace "), pid=proc.pid,
+                                      timeout=WINDOW_TIMEOUT)
+            doc = session.window_title(wid).split(" ", 1)[1]
+            frames.wait_request("/takeover")
+
+            # The frame's click comes before its page has loaded: click until it has tried.
+            wait_until(lambda: session.click(wid, *LINK_POINT) or
+                       session.window_title(wid) != f"Workspace {doc}", LOAD_TIMEOUT,
+                       lambda: f"the frame never tried; title {session.window_title(wid)!r}")
+            self.assertEqual(session.window_title(wid), f"tried {doc}")
+            # The same document still answers: the blob was never shown.
+            session.click(wid, *OPEN_POINT)
+            session.wait_title(wid, f"mark {doc}", LOAD_TIMEOUT)
+            self.assertEqual(tooltip_title(host), PRODUCT)
+            self.assertFalse(record.exists(), record.exists() and record.read_text())
+            self.assertIsNone(proc.poll(), session.stderr(proc))
+
     def test_window_open_on_the_workspace_origin_opens_popups_denying_about_and_blob(self) -> None:
         with Session() as session, FakeWorkspaceServer() as server:
             record = self.install_recording_handler(session)
@@ -370,6 +488,24 @@ class NavigationTest(unittest.TestCase):
             shown = session.list_windows(proc.pid, visible=True)
             self.assertEqual(len(shown), 3, session.describe_windows())
             self.assertFalse(record.exists())
+
+    def test_a_popup_closes_itself_by_script_and_main_does_not(self) -> None:
+        with Session() as session, FakeWorkspaceServer() as server:
+            html_route(server, "/", CLOSING_PAGE)
+            html_route(server, "/signed-in", SELF_CLOSING_POPUP)
+            proc = self.start_on_workspace(session, server)
+            wid = session.wait_window(title="Workspace", pid=proc.pid, timeout=WINDOW_TIMEOUT)
+
+            session.click(wid, *LINK_POINT)
+            session.wait_title(wid, "Workspace, asked to close", LOAD_TIMEOUT)
+            session.click(wid, *OPEN_POINT)
+            popup = session.wait_window(title="Signed in", pid=proc.pid, timeout=WINDOW_TIMEOUT)
+            session.click(popup, 100, 100)
+            wait_until(lambda: not session.window_exists(popup), CLOSE_TIMEOUT,
+                       lambda: f"the popup stayed open\n{session.describe_windows()}")
+            self.assertEqual(session.list_windows(proc.pid, visible=True), [wid],
+                             session.describe_windows())
+            self.assertIsNone(proc.poll(), session.stderr(proc))
 
     def test_page_title_is_the_window_title_and_a_rise_out_of_focus_asks_attention(self) -> None:
         with Session() as session, FakeWorkspaceServer() as server:
@@ -432,6 +568,27 @@ class NavigationTest(unittest.TestCase):
             wait_until(lambda: tooltip_title(host) == PRODUCT, LOAD_TIMEOUT,
                        lambda: f"tooltip is {tooltip_title(host)!r}")
             self.assertIsNone(proc.poll(), session.stderr(proc))
+
+    def test_a_page_without_a_title_whose_load_never_ends_leaves_no_count(self) -> None:
+        with Session() as session, FakeWorkspaceServer() as server, \
+                FakeWorkspaceServer() as stalled:
+            stalled.page_fault = "silent"
+            html_route(server, "/", COUNTED_PAGE.format())
+            html_route(server, "/untitled-loading",
+                       UNTITLED_LOADING_PAGE.format(stalled=stalled.origin))
+            host = FakeTrayHost(session).start()
+            proc = self.start_on_workspace(session, server)
+            wid = session.wait_window(title="(5) Inbox", pid=proc.pid, timeout=WINDOW_TIMEOUT)
+            wait_until(lambda: tooltip_title(host) == f"{PRODUCT} (5 unread)", LOAD_TIMEOUT,
+                       lambda: f"tooltip is {tooltip_title(host)!r}")
+
+            session.click(wid, *LINK_POINT)
+            stalled.wait_request("/never.png")
+            wait_until(lambda: tooltip_title(host) == PRODUCT, UNTITLED_TIMEOUT,
+                       lambda: f"tooltip is {tooltip_title(host)!r}")
+            self.assertNotEqual(session.window_title(wid), "(5) Inbox")
+            self.assertIsNone(proc.poll(), session.stderr(proc))
+
 
 if __name__ == "__main__":
     unittest.main()

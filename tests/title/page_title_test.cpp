@@ -1,5 +1,6 @@
 // The titles handed on from what the engine reports while pages load: the blank the engine
-// reports at each commit reaches no one unless the page, asked once loaded, has no title.
+// reports at each commit reaches no one unless the page, asked once loaded or once the hold has
+// lasted too long, has no title.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -15,11 +16,13 @@ using platform::gtk::PageTitle;
 
 struct Started {};
 struct Finished {};
-// The page asked at the oldest unanswered finish says what its title is.
+// The bound of the blank's hold has passed.
+struct Bound {};
+// The page asked at the oldest unanswered question says what its title is.
 struct Answer {
   std::string title;
 };
-using Step = std::variant<Started, Finished, Answer, std::string>;
+using Step = std::variant<Started, Finished, Bound, Answer, std::string>;
 
 std::vector<std::string> handed_on(const std::vector<Step>& steps) {
   PageTitle page_title;
@@ -31,6 +34,10 @@ std::vector<std::string> handed_on(const std::vector<Step>& steps) {
       page_title.load_started();
     } else if (std::holds_alternative<Finished>(step)) {
       if (const auto load = page_title.load_finished()) {
+        asked.push_back(*load);
+      }
+    } else if (std::holds_alternative<Bound>(step)) {
+      if (const auto load = page_title.holding()) {
         asked.push_back(*load);
       }
     } else if (const auto* answer = std::get_if<Answer>(&step)) {
@@ -78,6 +85,18 @@ TEST(PageTitleTest, TheEnginesBlankAtCommitReachesNoOneUnlessThePageHasNoTitle) 
        {inbox, Started{}, "", Finished{}, Started{}, Answer{""}, "", Finished{}, Answer{inbox},
         inbox},
        {inbox, inbox}},
+      // A load that never finishes holds the blank only until its bound.
+      {"an untitled page still loading", {inbox, Started{}, "", Bound{}, Answer{""}},
+       {inbox, ""}},
+      {"a titled page still loading", {inbox, Started{}, "", Bound{}, Answer{more}, more},
+       {inbox, more}},
+      {"a title set by script after the bound",
+       {inbox, Started{}, "", Bound{}, Answer{""}, more, Finished{}}, {inbox, "", more}},
+      {"the bound after the load finished", {inbox, Started{}, "", Finished{}, Bound{},
+                                             Answer{inbox}, inbox},
+       {inbox, inbox}},
+      {"the bound once the page set its title", {inbox, Started{}, "", more, Bound{}},
+       {inbox, more}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(handed_on(c.steps), c.titles) << c.name;
