@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/timerfd.h>
 #include <sys/un.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,7 +19,9 @@ namespace platform::single_instance {
 namespace {
 
 constexpr mode_t kSocketMode = 0600;
-constexpr int kListenBacklog = 16;
+// The kernel's ceiling: second starts that arrive while the loop has not yet turned wait queued,
+// each for its answer, rather than be refused.
+constexpr int kListenBacklog = SOMAXCONN;
 constexpr std::size_t kReadChunkBytes = 64 * 1024;
 
 std::string system_error(const std::string& what) { return what + ": " + std::strerror(errno); }
@@ -96,6 +99,7 @@ HandOverRead read_hand_over(IncomingHandOver& incoming) {
     const ssize_t n = ::read(incoming.fd.get(), buffer.data(), std::min(missing, buffer.size()));
     if (n > 0) {
       incoming.received.append(buffer.data(), static_cast<std::size_t>(n));
+      incoming.last_heard = std::chrono::steady_clock::now();
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -112,6 +116,35 @@ void answer_hand_over(int fd) {
   do {
     sent = ::send(fd, &answer, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
   } while (sent < 0 && errno == EINTR);
+}
+
+bool gives_way_before(const IncomingHandOver& a, const IncomingHandOver& b) {
+  if (a.received.empty() != b.received.empty()) {
+    return a.received.empty();
+  }
+  return a.last_heard < b.last_heard;
+}
+
+Result<posix::UniqueFd> make_timer() {
+  posix::UniqueFd fd(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));
+  if (!fd) {
+    return std::unexpected(system_error("timerfd_create"));
+  }
+  return fd;
+}
+
+void set_timer(int timer, std::optional<std::chrono::steady_clock::time_point> at) {
+  itimerspec when{};
+  if (at) {
+    // Relative, and never zero, which would stop it.
+    const auto left = std::max(std::chrono::ceil<std::chrono::nanoseconds>(
+                                   *at - std::chrono::steady_clock::now()),
+                               std::chrono::nanoseconds(1));
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(left);
+    when.it_value.tv_sec = static_cast<time_t>(seconds.count());
+    when.it_value.tv_nsec = static_cast<long>((left - seconds).count());
+  }
+  ::timerfd_settime(timer, 0, &when, nullptr);
 }
 
 }  // namespace platform::single_instance

@@ -2,6 +2,8 @@
 // without ever blocking, so a slow, silent or hostile peer cannot stall the UI thread.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,6 +14,13 @@
 #include "platform/single_instance/frame.h"
 
 namespace platform::single_instance {
+
+// Each connection is bounded rather than any dropped for others waiting: a peer that sends nothing
+// for the idle limit is ended, and past the open limit the peer that gives way first (see
+// gives_way_before) makes room for a new one. Both are far above what a burst of real second
+// starts needs, each of which sends its whole frame at once.
+inline constexpr std::chrono::seconds kHandOverIdleLimit{5};
+inline constexpr std::size_t kMaxOpenHandOvers = 64;
 
 // Listens at `path` (non-blocking, close-on-exec, mode 0600). The caller holds the instance lock,
 // so a socket found there was left by a copy that ended and is replaced; anything else there is
@@ -32,6 +41,8 @@ namespace platform::single_instance {
 struct IncomingHandOver {
   posix::UniqueFd fd;
   std::string received;
+  // Made, or the last bytes read.
+  std::chrono::steady_clock::time_point last_heard = std::chrono::steady_clock::now();
 };
 // Nothing more to read for now.
 struct AwaitMore {};
@@ -45,5 +56,15 @@ using HandOverRead = std::variant<AwaitMore, Frame, HandOverDropped>;
 
 // Tells the second start its hand-over was handled; a peer that is gone is no error.
 void answer_hand_over(int fd);
+
+// Whether `a` is ended before `b` to make room: a peer that has sent nothing before one
+// mid-frame, and of two alike the one idle longer.
+[[nodiscard]] bool gives_way_before(const IncomingHandOver& a, const IncomingHandOver& b);
+
+// A timer that the loop watches like any descriptor (non-blocking, close-on-exec): readable
+// once the time it was set to has come.
+[[nodiscard]] Result<posix::UniqueFd> make_timer();
+// Sets `timer` to `at`, or stops it with none; either clears what it had counted.
+void set_timer(int timer, std::optional<std::chrono::steady_clock::time_point> at);
 
 }  // namespace platform::single_instance

@@ -1,6 +1,8 @@
 #include "platform/single_instance/single_instance.h"
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -23,9 +25,6 @@ namespace platform::single_instance {
 
 namespace {
 
-// Connections being read at once; a further one ends the oldest, so peers that never finish
-// cannot keep later second starts from being heard.
-constexpr std::size_t kMaxPendingHandOvers = 8;
 constexpr std::string_view kMessagePrefix = "single instance: ";
 
 std::string current_directory() {
@@ -84,10 +83,14 @@ class Guard : public std::enable_shared_from_this<Guard> {
   }
 
   void release() {
-    for (auto& [fd, pending] : pending_) {
-      app_.unwatch(pending.watch);
+    for (auto& [fd, open] : open_) {
+      app_.unwatch(open.watch);
     }
-    pending_.clear();
+    open_.clear();
+    if (timer_watch_) {
+      app_.unwatch(*std::exchange(timer_watch_, std::nullopt));
+    }
+    timer_.reset();
     if (listener_watch_) {
       app_.unwatch(*std::exchange(listener_watch_, std::nullopt));
     }
@@ -101,7 +104,10 @@ class Guard : public std::enable_shared_from_this<Guard> {
   }
 
  private:
-  struct Pending {
+  using Clock = std::chrono::steady_clock;
+
+  // A connection whose frame is not whole yet.
+  struct Open {
     IncomingHandOver incoming;
     WatchId watch = 0;
   };
@@ -113,8 +119,9 @@ class Guard : public std::enable_shared_from_this<Guard> {
   posix::UniqueFd spare_;  // see accept_hand_over
   std::filesystem::path socket_path_;
   std::optional<WatchId> listener_watch_;
-  std::map<int, Pending> pending_;  // by descriptor
-  std::vector<int> arrival_order_;
+  posix::UniqueFd timer_;  // at the earliest idle limit of the open connections
+  std::optional<WatchId> timer_watch_;
+  std::map<int, Open> open_;  // by descriptor
 
   // Taken or held elsewhere; a stray entry at the path is replaced first.
   static LockAttempt take_lock(const LockFolder& folder, const std::string& name) {
@@ -182,60 +189,139 @@ class Guard : public std::enable_shared_from_this<Guard> {
     listener_watch_ = *watch;
   }
 
+  // Takes every waiting connection and reads what each has sent already, so that a burst whose
+  // frames are all there is handled whole before any connection has to give way.
   bool accept_waiting() {
-    while (auto connection = accept_hand_over(listener_.get(), spare_)) {
-      if (pending_.size() >= kMaxPendingHandOvers) {
-        drop(arrival_order_.front(), /*unwatch=*/true);
+    while (listener_) {
+      auto accepted = accept_hand_over(listener_.get(), spare_);
+      if (!accepted) {
+        break;
       }
-      const int fd = connection->get();
-      std::weak_ptr<Guard> weak = weak_from_this();
-      auto watch = app_.watch_input(fd, [weak, fd] {
-        const auto guard = weak.lock();
-        return guard && guard->read(fd);
-      });
-      if (!watch) {
-        continue;  // closed as it goes out of scope
+      IncomingHandOver incoming{std::move(*accepted), {}};
+      const HandOverRead step = read_hand_over(incoming);
+      if (std::holds_alternative<AwaitMore>(step)) {
+        keep_open(std::move(incoming));
+      } else {
+        finish(incoming, step);
       }
-      pending_.emplace(fd, Pending{IncomingHandOver{std::move(*connection), {}}, *watch});
-      arrival_order_.push_back(fd);
     }
+    restart_timer();
     return true;
+  }
+
+  void keep_open(IncomingHandOver incoming) {
+    if (open_.size() >= kMaxOpenHandOvers) {
+      const auto first_to_go = std::ranges::min_element(
+          open_, gives_way_before, [](const auto& entry) -> const IncomingHandOver& {
+            return entry.second.incoming;
+          });
+      end(first_to_go->first);
+    }
+    const int fd = incoming.fd.get();
+    std::weak_ptr<Guard> weak = weak_from_this();
+    auto watch = app_.watch_input(fd, [weak, fd] {
+      const auto guard = weak.lock();
+      return guard && guard->read(fd);
+    });
+    if (watch) {
+      open_.emplace(fd, Open{std::move(incoming), *watch});
+    }  // else closed as it goes out of scope
   }
 
   // False when the connection is done (its watch ends with it).
   bool read(int fd) {
-    const auto found = pending_.find(fd);
-    if (found == pending_.end()) {
+    const auto found = open_.find(fd);
+    if (found == open_.end()) {
       return false;
     }
     const HandOverRead step = read_hand_over(found->second.incoming);
     if (std::holds_alternative<AwaitMore>(step)) {
       return true;
     }
-    if (const auto* frame = std::get_if<Frame>(&step)) {
-      // A kind this program does not know is answered and ignored.
-      if (auto handed = decode_payload(frame->kind, frame->payload);
-          handed && settings_.on_second_instance) {
-        settings_.on_second_instance(app_, handed->args, handed->cwd);
-      }
-      // The callback may have released the guard; answer only a connection still held.
-      if (const auto still = pending_.find(fd); still != pending_.end()) {
-        answer_hand_over(fd);
-      }
-    }
-    drop(fd, /*unwatch=*/false);
+    // Taken out first: the callback may release the guard, and with it every open connection.
+    const auto done = open_.extract(found);
+    finish(done.mapped().incoming, step);
+    restart_timer();
     return false;
   }
 
-  void drop(int fd, bool unwatch) {
-    const auto found = pending_.find(fd);
-    if (found != pending_.end()) {
-      if (unwatch) {
-        app_.unwatch(found->second.watch);
-      }
-      pending_.erase(found);
+  // A whole frame goes to the callback and is answered; anything else ends unanswered.
+  void finish(const IncomingHandOver& incoming, const HandOverRead& step) {
+    const auto* frame = std::get_if<Frame>(&step);
+    if (frame == nullptr) {
+      return;
     }
-    std::erase(arrival_order_, fd);
+    // A kind this program does not know is answered and ignored.
+    if (auto handed = decode_payload(frame->kind, frame->payload);
+        handed && settings_.on_second_instance) {
+      settings_.on_second_instance(app_, handed->args, handed->cwd);
+    }
+    answer_hand_over(incoming.fd.get());
+  }
+
+  bool end_idle() {
+    const auto now = Clock::now();
+    for (auto it = open_.begin(); it != open_.end();) {
+      if (now - it->second.incoming.last_heard >= kHandOverIdleLimit) {
+        app_.unwatch(it->second.watch);
+        it = open_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    restart_timer();
+    return true;
+  }
+
+  // Set to the earliest idle limit, and watched only while a connection is open; a peer heard
+  // since only makes the timer come early.
+  void restart_timer() {
+    if (open_.empty()) {
+      if (timer_watch_) {
+        app_.unwatch(*std::exchange(timer_watch_, std::nullopt));
+        set_timer(timer_.get(), std::nullopt);
+      }
+      return;
+    }
+    if (!timer_watch_ && !watch_timer()) {
+      return;  // the connections stay bounded in number, only not in time
+    }
+    auto earliest = Clock::time_point::max();
+    for (const auto& [fd, open] : open_) {
+      earliest = std::min(earliest, open.incoming.last_heard + kHandOverIdleLimit);
+    }
+    set_timer(timer_.get(), earliest);
+  }
+
+  bool watch_timer() {
+    if (!timer_) {
+      auto timer = make_timer();
+      if (!timer) {
+        write_error_line({kMessagePrefix, "no timer for idle hand-overs: ", timer.error()});
+        return false;
+      }
+      timer_ = std::move(*timer);
+    }
+    std::weak_ptr<Guard> weak = weak_from_this();
+    auto watch = app_.watch_input(timer_.get(), [weak] {
+      const auto guard = weak.lock();
+      return guard && guard->end_idle();
+    });
+    if (!watch) {
+      write_error_line({kMessagePrefix, "the timer for idle hand-overs cannot be watched: ",
+                        watch.error()});
+      return false;
+    }
+    timer_watch_ = *watch;
+    return true;
+  }
+
+  void end(int fd) {
+    const auto found = open_.find(fd);
+    if (found != open_.end()) {
+      app_.unwatch(found->second.watch);
+      open_.erase(found);
+    }
   }
 };
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <variant>
 #include <vector>
@@ -77,8 +78,9 @@ struct GuardedCopy {
   }
   [[nodiscard]] bool runtime_started() const { return control->config.has_value(); }
   // Services the socket as the loop would, until `done` or the patience runs out.
-  bool service_until(const std::function<bool()>& done) const {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  bool service_until(const std::function<bool()>& done,
+                     std::chrono::milliseconds patience = kPatience) const {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
     while (!done() && std::chrono::steady_clock::now() < deadline) {
       control->service_watches(10ms);
     }
@@ -206,9 +208,9 @@ TEST(GuardTest, KindsAreReadAsThePayloadSaysAndOthersAnsweredAndIgnored) {
   }
 }
 
-// A connection to the first copy's socket that the test drives by hand.
+// A connection to the first copy's socket that the test drives by hand; it never blocks.
 platform::posix::UniqueFd raw_connection(const RuntimeDir& dir) {
-  platform::posix::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  platform::posix::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   const auto address = socket_address(dir.socket());
   EXPECT_TRUE(address.has_value());
   EXPECT_EQ(::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)),
@@ -238,6 +240,81 @@ TEST(GuardTest, SilentAndBrokenPeersNeverKeepASecondStartFromBeingHeard) {
                              {std::filesystem::current_path().string(), {kProgram, "korvana://chat"}}}));
   char answer = 0;
   EXPECT_EQ(::recv(huge.get(), &answer, 1, MSG_DONTWAIT), 0) << "a refused frame is closed";
+}
+
+void send_bytes(const platform::posix::UniqueFd& peer, std::string_view bytes) {
+  ASSERT_EQ(::send(peer.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(bytes.size()));
+}
+
+// True once the first copy has ended the connection of `peer` without answering.
+bool ended_unanswered(const platform::posix::UniqueFd& peer) {
+  char byte = 0;
+  return ::recv(peer.get(), &byte, 1, MSG_DONTWAIT) == 0;
+}
+
+std::string hand_over_frame(const std::string& link) {
+  return encode_frame(kPayloadKind, encode_payload("/w", {kProgram, link}));
+}
+
+// A burst that arrives before the first copy's loop turns waits on the socket all at once.
+TEST(GuardTest, EveryWriterOfABurstIsHeardBesideAPeerThatNeverWrites) {
+  RuntimeDir dir;
+  GuardedCopy first(dir, {kProgram});
+  const auto silent = raw_connection(dir);
+  std::vector<platform::posix::UniqueFd> writers;
+  std::vector<Call> expected;
+  for (int i = 0; i < 20; ++i) {
+    const std::string link = "korvana://chat/" + std::to_string(i);
+    writers.push_back(raw_connection(dir));
+    send_bytes(writers.back(), hand_over_frame(link));
+    expected.push_back({"/w", {kProgram, link}});
+  }
+  EXPECT_TRUE(first.service_until([&] { return first.calls.size() >= expected.size(); }));
+  std::ranges::sort(first.calls, {}, [](const Call& call) { return call.args.back(); });
+  std::ranges::sort(expected, {}, [](const Call& call) { return call.args.back(); });
+  EXPECT_EQ(first.calls, expected);
+  for (const auto& writer : writers) {
+    char answer = 0;
+    EXPECT_EQ(::recv(writer.get(), &answer, 1, MSG_DONTWAIT), 1);
+    EXPECT_EQ(answer, kHandOverAnswer);
+  }
+}
+
+TEST(GuardTest, APeerThatStopsSendingIsEndedOnceIdleForTheLimit) {
+  RuntimeDir dir;
+  GuardedCopy first(dir, {kProgram});
+  const std::string frame = hand_over_frame("korvana://x");
+  // Nothing at all, part of the header, part of the payload.
+  const std::string sent[] = {"", frame.substr(0, 3), frame.substr(0, kFrameHeaderBytes + 2)};
+  std::vector<platform::posix::UniqueFd> peers;
+  for (const std::string& bytes : sent) {
+    peers.push_back(raw_connection(dir));
+    send_bytes(peers.back(), bytes);
+  }
+  const auto all_ended = [&] { return std::ranges::all_of(peers, ended_unanswered); };
+  EXPECT_TRUE(first.service_until(all_ended, kHandOverIdleLimit + kPatience));
+  EXPECT_TRUE(first.calls.empty());
+}
+
+TEST(GuardTest, PastTheLimitAPeerThatSentNothingGivesWayNotOneMidFrame) {
+  RuntimeDir dir;
+  GuardedCopy first(dir, {kProgram});
+  const std::string frame = hand_over_frame("korvana://x");
+  const auto mid_frame = raw_connection(dir);
+  send_bytes(mid_frame, frame.substr(0, kFrameHeaderBytes + 2));
+  first.control->service_watches(0ms);
+  std::vector<platform::posix::UniqueFd> silent;
+  for (std::size_t i = 0; i < kMaxOpenHandOvers; ++i) {
+    silent.push_back(raw_connection(dir));
+  }
+  EXPECT_TRUE(first.service_until(
+      [&] { return std::ranges::count_if(silent, ended_unanswered) == 1; }));
+  EXPECT_FALSE(ended_unanswered(mid_frame));
+  send_bytes(mid_frame, frame.substr(kFrameHeaderBytes + 2));
+  EXPECT_TRUE(first.service_until([&] { return !first.calls.empty(); }));
+  EXPECT_EQ(first.calls, (std::vector<Call>{{"/w", {kProgram, "korvana://x"}}}));
+  EXPECT_EQ(std::ranges::count_if(silent, ended_unanswered), 1);
 }
 
 TEST(GuardTest, ARuntimeFolderThatCannotServeGivesWayToTheFallbackFolder) {

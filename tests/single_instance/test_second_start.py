@@ -1,6 +1,7 @@
 """One copy per user, end to end: a second start hands its command line to the running copy and
 ends with 0 before it touches the display; its link reaches the launcher page or the workspace;
-a copy killed outright never blocks the next start; whatever stands at the lock's or the socket's
+twenty starts at once leave one copy that heard every other; a copy killed outright never blocks
+the next start; whatever stands at the lock's or the socket's
 path, or in XDG_RUNTIME_DIR, still leaves one copy; a command line of 5 MiB is handed over whole."""
 
 from __future__ import annotations
@@ -35,6 +36,7 @@ HAND_OVER_FAILED = re.compile(r"single instance: .*(is lost|did not take)")
 LARGE_ARGUMENT_COUNT = 40
 LARGE_ARGUMENT_BYTES = 128 * 1024 - 1
 LARGE_STACK_LIMIT = 64 * 1024 * 1024
+BURST = 20
 
 
 def settings_text(origin: str) -> str:
@@ -186,6 +188,32 @@ class SecondStartTest(unittest.TestCase):
             # "main" comes back only once the whole command line has been read and handled.
             self.hidden_first_and_handed_over_second(session, session.env, *args,
                                                      preexec_fn=raise_stack_limit)
+
+    def test_twenty_starts_at_once_leave_one_copy_that_heard_every_other(self) -> None:
+        with Session() as session:
+            starts = [session.start([program_path()]) for _ in range(BURST)]
+            wait_until(lambda: sum(start.poll() is not None for start in starts) >= BURST - 1,
+                       WINDOW_TIMEOUT, lambda: f"second starts still running\n"
+                                               f"{session.describe_programs()}")
+            running = [start for start in starts if start.poll() is None]
+            self.assertEqual(len(running), 1, session.describe_programs())
+            first = running[0]
+            seconds = [start for start in starts if start is not first]
+            self.assertEqual([second.returncode for second in seconds], [0] * (BURST - 1),
+                             session.describe_programs())
+            # A second start says nothing only when the first copy answered, which it does once
+            # its callback has had the command line.
+            failed = [session.stderr(second) for second in seconds
+                      if HAND_OVER_FAILED.search(session.stderr(second))]
+            self.assertEqual(failed, [])
+            self.assertEqual([session.list_windows(second.pid) for second in seconds],
+                             [[]] * (BURST - 1))
+            session.wait_window(title=WORKSPACE_WINDOW_TITLE, pid=first.pid,
+                                timeout=WINDOW_TIMEOUT)
+            shown = [wid for wid in session.list_windows(first.pid, visible=True)
+                     if WORKSPACE_WINDOW_TITLE.search(session.window_title(wid))]
+            self.assertEqual(len(shown), 1, session.describe_windows())
+            self.assertEqual(session.processes(PROGRAM_NAME), [first.pid])
 
     def test_a_copy_killed_outright_never_blocks_the_next_start(self) -> None:
         with Session() as session:
