@@ -4,7 +4,6 @@ never a blank document or a wait for the page-load time limit."""
 
 from __future__ import annotations
 
-import html
 import re
 import time
 import unittest
@@ -12,34 +11,15 @@ from dataclasses import dataclass
 
 import offline_screen
 from korvana_e2e import FakeWorkspaceServer, HarnessError, Session, program_path, wait_until
+# The page with a band per way out of it and a last band that shows the page still runs.
+from test_navigation import EXIT_BAND, EXITS_PAGE, html_route, script_exit, settings_text
 
 IDENTIFIER = "com.korvana.workspace"
 WINDOW_TIMEOUT = 60.0
 LOAD_TIMEOUT = 60.0
-# From the redirect's answer to a working page.
+# From the request that the redirect answers to a working page, in seconds.
 REDIRECT_BOUND = 5.0
-BAND = 60  # height of each band of the page, in pixels
 
-# A band per redirect; the last band proves the page shown is the same document (its identity in
-# the title) with its timers running.
-PAGE = """<!doctype html>
-<meta charset="utf-8">
-<title>loading</title>
-<style>
-  html, body {{ margin: 0; }}
-  button {{ display: block; width: 100%; height: {band}px; margin: 0; }}
-</style>
-{bands}
-<button id="mark">mark</button>
-<script>
-  const doc = Math.random().toString(36).slice(2);
-  document.title = "Workspace " + doc;
-  let marks = 0;
-  document.getElementById("mark").addEventListener("click", () => {{
-    setTimeout(() => {{ document.title = "mark " + (++marks) + " " + doc; }}, 0);
-  }});
-</script>
-"""
 WORKSPACE_TITLE = re.compile("^Workspace ")
 LOCAL_PAGE = "<!doctype html><title>Local file</title>"
 
@@ -58,12 +38,7 @@ CASES = (
     # Refused before it leaves, as a link to that scheme would be: nothing to open, page stays.
     Case("unknown scheme", "korvana-unknown:somewhere", offline=False),
 )
-MARK_POINT = (640, BAND * len(CASES) + BAND // 2)
-
-
-def settings_text(origin: str) -> str:
-    return ('{\n  "closeToTray": true,\n  "workspace": {\n    "origin": "' + origin + '",\n'
-            '    "authHost": null,\n    "officeHost": null\n  }\n}')
+MARK_POINT = (640, EXIT_BAND * len(CASES) + EXIT_BAND // 2)
 
 
 class RefusedRedirectTest(unittest.TestCase):
@@ -73,7 +48,7 @@ class RefusedRedirectTest(unittest.TestCase):
         """Clicks the case's band; `marks` counts the clicks on "mark" per document."""
         doc = session.window_title(wid).split(" ", 1)[1]
         since = len(server.requests)
-        session.click(wid, 640, BAND * index + BAND // 2)
+        session.click(wid, 640, EXIT_BAND * index + EXIT_BAND // 2)
         redirected = server.wait_request(f"/moved-{index}", LOAD_TIMEOUT, since)
 
         def left() -> float:
@@ -103,10 +78,8 @@ class RefusedRedirectTest(unittest.TestCase):
             for index, case in enumerate(CASES):
                 path = f"/moved-{index}"
                 server.add_route(path, 302, {"Location": case.target.format(file=local.as_uri())})
-                bands.append(f'<button onclick="location.href = \'{path}\'">'
-                             f'{html.escape(case.name)}</button>')
-            server.add_route("/", 200, {"Content-Type": "text/html; charset=utf-8"},
-                             PAGE.format(band=BAND, bands="\n".join(bands)))
+                bands.append(script_exit(path))
+            html_route(server, "/", EXITS_PAGE.format(band=EXIT_BAND, bands="\n".join(bands)))
             folder = session.config_dir(IDENTIFIER)
             folder.mkdir(parents=True, exist_ok=True)
             (folder / "settings.json").write_text(settings_text(server.origin))
