@@ -1,5 +1,6 @@
 #include "platform/gtk/load_watch.h"
 
+#include <chrono>
 #include <memory>
 #include <utility>
 
@@ -11,6 +12,10 @@ namespace platform::gtk {
 namespace {
 
 constexpr const char* kStateKey = "korvana-load-watch";
+
+// How long a load whose main resource has failed may still take to commit or fail. WebKitGTK 2.50
+// leaves a load that a server redirected to a file URL hanging there, the page's scripts stopped.
+constexpr std::chrono::milliseconds kFailedResourceGrace{1000};
 
 // What one web view's callbacks share; freed when the view is finalised.
 struct WatchState {
@@ -50,12 +55,17 @@ void report_later(WatchState& state, std::string uri) {
   g_idle_add(&report_failure_cb, pending);
 }
 
-// The page being loaded: the view's URI still names the page shown until the load commits when
-// a page's script started the load, so the main resource, which is the new one, comes first.
-std::string loading_uri(WebKitWebView* view) {
+// The page being loaded, its main resource first: until the load commits, the view's URI still
+// names the page shown when a page's script started the load; and a failure names the target of
+// a redirect the engine refused to follow (data:, about:), where the page that failed is the one
+// that redirected.
+std::string loading_uri(WebKitWebView* view, const gchar* failing_uri = nullptr) {
   const gchar* uri = nullptr;
   if (WebKitWebResource* resource = webkit_web_view_get_main_resource(view)) {
     uri = webkit_web_resource_get_uri(resource);
+  }
+  if (uri == nullptr) {
+    uri = failing_uri;
   }
   if (uri == nullptr) {
     uri = webkit_web_view_get_uri(view);
@@ -75,18 +85,46 @@ gboolean commit_limit_cb(gpointer data) noexcept {
   });
 }
 
+void start_timer(WatchState& state, std::chrono::milliseconds limit) {
+  stop_timer(state);
+  state.commit_timer = g_timeout_add(static_cast<guint>(limit.count()), &commit_limit_cb, &state);
+}
+
 void load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer data) noexcept {
   guard_callback("a page-load handler", [&] {
     auto& state = *static_cast<WatchState*>(data);
     if (event == WEBKIT_LOAD_STARTED) {
       stop_timer(state);
       if (state.watch.commit_limit) {
-        const auto ms = static_cast<guint>(state.watch.commit_limit->count());
-        state.commit_timer = g_timeout_add(ms, &commit_limit_cb, &state);
+        start_timer(state, *state.watch.commit_limit);
       }
     } else if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) {
       // A load can end without committing: one stopped before its request left finishes so.
       stop_timer(state);
+    }
+  });
+}
+
+// The main resource of a load still under its time limit has failed: the load can no longer
+// commit, and normally fails at once; one that does not is ended soon, not at the limit.
+void main_resource_failed_cb(WebKitWebResource* resource, GError*, gpointer data) noexcept {
+  guard_callback("a page-load handler", [&] {
+    auto* view = static_cast<WebKitWebView*>(data);
+    auto* state = static_cast<WatchState*>(g_object_get_data(G_OBJECT(view), kStateKey));
+    if (state != nullptr && state->commit_timer != 0 &&
+        resource == webkit_web_view_get_main_resource(view)) {
+      start_timer(*state, kFailedResourceGrace);
+    }
+  });
+}
+
+void resource_load_started_cb(WebKitWebView* view, WebKitWebResource* resource,
+                              WebKitURIRequest*, gpointer) noexcept {
+  guard_callback("a page-load handler", [&] {
+    if (resource == webkit_web_view_get_main_resource(view)) {
+      // Disconnected when the view goes, whose state the handler reads.
+      g_signal_connect_object(resource, "failed", G_CALLBACK(&main_resource_failed_cb), view,
+                              G_CONNECT_DEFAULT);
     }
   });
 }
@@ -105,7 +143,7 @@ gboolean load_failed_cb(WebKitWebView*, WebKitLoadEvent, const gchar* failing_ur
     if (is_cancellation(error)) {
       return FALSE;
     }
-    report_later(state, failing_uri == nullptr ? loading_uri(state.view) : failing_uri);
+    report_later(state, loading_uri(state.view, failing_uri));
     // The engine's error page would come after any page the shell loads in its place.
     return state.watch.commit_limit ? TRUE : FALSE;
   });
@@ -124,6 +162,10 @@ void watch_loads(WebKitWebView* view, LoadWatch watch) {
   g_object_set_data_full(G_OBJECT(view), kStateKey, state, &free_state);
   g_signal_connect(view, "load-changed", G_CALLBACK(&load_changed_cb), state);
   g_signal_connect(view, "load-failed", G_CALLBACK(&load_failed_cb), state);
+  if (state->watch.commit_limit) {
+    g_signal_connect(view, "resource-load-started", G_CALLBACK(&resource_load_started_cb),
+                     nullptr);
+  }
 }
 
 }  // namespace platform::gtk

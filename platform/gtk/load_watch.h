@@ -11,11 +11,13 @@
 namespace platform::gtk {
 
 struct LoadWatch {
-  // A top-level load not committed this long after it started is stopped and counts as failed.
+  // A top-level load not committed this long after it started is stopped and counts as failed,
+  // as is, a second after, one whose main resource failed and that neither commits nor fails.
   // With a limit the engine shows no error page of its own: the callee decides what to show.
   std::optional<std::chrono::milliseconds> commit_limit;
-  // Called with the failed load's URI from the main loop, once the engine has finished with the
-  // failure, so the callee may load another page.
+  // Called with the URI of the page the failed load was for, where its request went (a redirect
+  // the engine refused to follow reports the page that redirected), from the main loop, once the
+  // engine has finished with the failure, so the callee may load another page.
   std::function<void(const std::string& uri)> on_failed;
 };
 

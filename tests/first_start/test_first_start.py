@@ -3,13 +3,11 @@ workspace, the restart into it, the offline screen and a hidden start."""
 
 from __future__ import annotations
 
-import os
 import re
-import subprocess
-import tempfile
 import unittest
 from pathlib import Path
 
+import offline_screen
 from fake_tray_host import FakeTrayHost
 from korvana_e2e import FakeWorkspaceServer, HarnessError, Session, program_path, wait_until
 
@@ -29,11 +27,6 @@ EXIT_TIMEOUT = 30.0
 PAGE_TIME_LIMIT = 30.0
 # How long one attempt to type the address waits for the probe before typing again.
 PROBE_WAIT = 4.0
-# The Retry button of the offline screen in the 1280 x 820 window, relative to the window: a
-# dark button on a light page, so the area is dark exactly while the offline screen shows.
-RETRY_BUTTON_AREA = (515, 485, 60, 24)  # x, y, width, height
-RETRY_BUTTON_CENTRE = (545, 497)
-DARK_MEAN = 0.5  # mean grey level (0 black, 1 white) below which the area counts as dark
 
 
 def settings_text(origin: str) -> str:
@@ -49,20 +42,6 @@ def page_requests(server: FakeWorkspaceServer, since: int = 0) -> list:
 
 def command_line(pid: int) -> list[str]:
     return Path(f"/proc/{pid}/cmdline").read_bytes().decode().split("\0")[:-1]
-
-
-def mean_grey(image: Path, area: tuple[int, int, int, int]) -> float:
-    x, y, width, height = area
-    result = subprocess.run(
-        ["convert", os.fspath(image), "-crop", f"{width}x{height}+{x}+{y}", "-colorspace", "Gray",
-         "-format", "%[fx:mean]", "info:"],
-        check=True, capture_output=True, text=True)
-    return float(result.stdout)
-
-
-def screenshot_dir() -> Path:
-    configured = os.environ.get("KORVANA_SCREENSHOT_DIR")
-    return Path(configured) if configured else Path(tempfile.gettempdir())
 
 
 class FirstStartTest(unittest.TestCase):
@@ -120,14 +99,9 @@ class FirstStartTest(unittest.TestCase):
 
     def wait_offline_screen(self, session: Session, wid: int, name: str,
                             timeout: float = LOAD_TIMEOUT) -> None:
-        shot = screenshot_dir() / f"{name}.png"
-
-        def offline_screen_shown() -> bool:
-            session.screenshot(shot, wid)
-            return mean_grey(shot, RETRY_BUTTON_AREA) < DARK_MEAN
-
-        wait_until(offline_screen_shown, timeout,
-                   lambda: f"no offline screen (last screenshot {shot})\n"
+        wait_until(lambda: offline_screen.shown(session, wid, name), timeout,
+                   lambda: f"no offline screen (last screenshot "
+                           f"{offline_screen.screenshot_path(name)})\n"
                            f"{session.describe_programs()}")
 
     def test_offline_screen_then_retry_opens_the_workspace(self) -> None:
@@ -140,7 +114,7 @@ class FirstStartTest(unittest.TestCase):
             self.assertEqual(server.requests, [])
 
             server.start()
-            session.click(wid, *RETRY_BUTTON_CENTRE)
+            session.click(wid, *offline_screen.RETRY_BUTTON_CENTRE)
             self.wait_workspace_page(session, server)
             self.assertIsNone(proc.poll(), session.stderr(proc))
 
@@ -160,7 +134,7 @@ class FirstStartTest(unittest.TestCase):
 
                 server.page_fault = None
                 since = len(server.requests)
-                session.click(wid, *RETRY_BUTTON_CENTRE)
+                session.click(wid, *offline_screen.RETRY_BUTTON_CENTRE)
                 self.wait_workspace_page(session, server, since)
                 session.wait_title(wid, "Workspace", timeout=LOAD_TIMEOUT)
                 self.assertIsNone(proc.poll(), session.stderr(proc))
