@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/glib/owned.h"
+#include "platform/glib/timeout.h"
 #include "platform/gtk/callback_guard.h"
 
 namespace platform::gtk {
@@ -21,7 +22,7 @@ constexpr std::chrono::milliseconds kFailedResourceGrace{1000};
 struct WatchState {
   LoadWatch watch;
   WebKitWebView* view = nullptr;  // not owned: the state lives inside the view
-  guint commit_timer = 0;         // the running time limit of the current load, or 0
+  glib::Timeout commit_timer;     // the time limit of the current load, while it runs
 };
 
 // A failure on its way to the main loop; holds the view so it outlives the wait.
@@ -29,13 +30,6 @@ struct PendingFailure {
   glib::GObjectRef<WebKitWebView> view;
   std::string uri;
 };
-
-void stop_timer(WatchState& state) {
-  if (state.commit_timer != 0) {
-    g_source_remove(state.commit_timer);
-    state.commit_timer = 0;
-  }
-}
 
 gboolean report_failure_cb(gpointer data) noexcept {
   return guard_callback("a page-load handler", [data] {
@@ -76,7 +70,7 @@ std::string loading_uri(WebKitWebView* view, const gchar* failing_uri = nullptr)
 gboolean commit_limit_cb(gpointer data) noexcept {
   return guard_callback("a page-load time limit", [data] {
     auto& state = *static_cast<WatchState*>(data);
-    state.commit_timer = 0;
+    state.commit_timer.fired();
     std::string uri = loading_uri(state.view);
     // The stop ends the load as a cancellation, which is not reported again.
     webkit_web_view_stop_loading(state.view);
@@ -86,21 +80,20 @@ gboolean commit_limit_cb(gpointer data) noexcept {
 }
 
 void start_timer(WatchState& state, std::chrono::milliseconds limit) {
-  stop_timer(state);
-  state.commit_timer = g_timeout_add(static_cast<guint>(limit.count()), &commit_limit_cb, &state);
+  state.commit_timer.start(limit, &commit_limit_cb, &state);
 }
 
 void load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer data) noexcept {
   guard_callback("a page-load handler", [&] {
     auto& state = *static_cast<WatchState*>(data);
     if (event == WEBKIT_LOAD_STARTED) {
-      stop_timer(state);
+      state.commit_timer.stop();
       if (state.watch.commit_limit) {
         start_timer(state, *state.watch.commit_limit);
       }
     } else if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) {
       // A load can end without committing: one stopped before its request left finishes so.
-      stop_timer(state);
+      state.commit_timer.stop();
     }
   });
 }
@@ -111,7 +104,7 @@ void main_resource_failed_cb(WebKitWebResource* resource, GError*, gpointer data
   guard_callback("a page-load handler", [&] {
     auto* view = static_cast<WebKitWebView*>(data);
     auto* state = static_cast<WatchState*>(g_object_get_data(G_OBJECT(view), kStateKey));
-    if (state != nullptr && state->commit_timer != 0 &&
+    if (state != nullptr && state->commit_timer.running() &&
         resource == webkit_web_view_get_main_resource(view)) {
       start_timer(*state, kFailedResourceGrace);
     }
@@ -139,7 +132,7 @@ gboolean load_failed_cb(WebKitWebView*, WebKitLoadEvent, const gchar* failing_ur
                         gpointer data) noexcept {
   return guard_callback("a page-load handler", [&]() -> gboolean {
     auto& state = *static_cast<WatchState*>(data);
-    stop_timer(state);
+    state.commit_timer.stop();
     if (is_cancellation(error)) {
       return FALSE;
     }
@@ -149,16 +142,12 @@ gboolean load_failed_cb(WebKitWebView*, WebKitLoadEvent, const gchar* failing_ur
   });
 }
 
-void free_state(gpointer data) noexcept {
-  auto* state = static_cast<WatchState*>(data);
-  stop_timer(*state);
-  delete state;
-}
+void free_state(gpointer data) noexcept { delete static_cast<WatchState*>(data); }
 
 }  // namespace
 
 void watch_loads(WebKitWebView* view, LoadWatch watch) {
-  auto* state = new WatchState{std::move(watch), view, 0};
+  auto* state = new WatchState{std::move(watch), view, {}};
   g_object_set_data_full(G_OBJECT(view), kStateKey, state, &free_state);
   g_signal_connect(view, "load-changed", G_CALLBACK(&load_changed_cb), state);
   g_signal_connect(view, "load-failed", G_CALLBACK(&load_failed_cb), state);
