@@ -282,6 +282,13 @@ def tooltip_title(host: FakeTrayHost) -> str:
     return host.item_property("ToolTip")[2]
 
 
+def without_rule_list(session: Session) -> None:
+    # The engine cannot store a compiled list where a file takes the folder's place.
+    cache = session.cache_dir(IDENTIFIER)
+    cache.mkdir(parents=True, exist_ok=True)
+    (cache / "navigation-rules").write_text("not a folder")
+
+
 class NavigationTest(unittest.TestCase):
     def install_recording_handler(self, session: Session) -> Path:
         """A desktop whose default handler for http, https and mailto appends its argument to a
@@ -380,19 +387,12 @@ class NavigationTest(unittest.TestCase):
             self.assertEqual([r.path for r in server.requests if r.path.startswith("/moved")],
                              ["/moved", "/moved-twice", "/moved-on"])
 
-    @staticmethod
-    def without_rule_list(session: Session) -> None:
-        # The engine cannot store a compiled list where a file takes the folder's place.
-        cache = session.cache_dir(IDENTIFIER)
-        cache.mkdir(parents=True, exist_ok=True)
-        (cache / "navigation-rules").write_text("not a folder")
-
     def test_without_a_rule_list_top_level_exits_are_still_handed_over(self) -> None:
         # Without the list a move to another site is told from a frame's only when its request
         # starts, so that request leaves; it is still stopped, handed over, and the page stays.
         with Session() as session, FakeWorkspaceServer() as server, \
                 FakeWorkspaceServer() as other:
-            self.without_rule_list(session)
+            without_rule_list(session)
             proc = self.assert_exits_handed_over(session, server, other, [
                 (script_exit("mailto:someone@example.com"), "mailto:someone@example.com"),
                 (f'<a href="{other.url("/by-link")}">link</a>', other.url("/by-link")),
@@ -427,7 +427,7 @@ class NavigationTest(unittest.TestCase):
 
     def test_without_a_rule_list_frames_still_navigate_freely(self) -> None:
         with Session() as session:
-            self.without_rule_list(session)
+            without_rule_list(session)
             self.assert_frames_navigate_freely(session)
 
     def test_a_frame_cannot_send_the_window_to_a_blob_of_its_own(self) -> None:
@@ -436,7 +436,7 @@ class NavigationTest(unittest.TestCase):
 
     def test_without_a_rule_list_a_frame_cannot_send_the_window_to_its_blob(self) -> None:
         with Session() as session:
-            self.without_rule_list(session)
+            without_rule_list(session)
             self.assert_no_blob_takeover(session)
 
     def assert_no_blob_takeover(self, session: Session) -> None:

@@ -12,7 +12,8 @@ from dataclasses import dataclass
 import offline_screen
 from korvana_e2e import FakeWorkspaceServer, HarnessError, Session, program_path, wait_until
 # The page with a band per way out of it and a last band that shows the page still runs.
-from test_navigation import EXIT_BAND, EXITS_PAGE, html_route, script_exit, settings_text
+from test_navigation import (EXIT_BAND, EXITS_PAGE, html_route, script_exit, settings_text,
+                             without_rule_list)
 
 IDENTIFIER = "com.korvana.workspace"
 WINDOW_TIMEOUT = 60.0
@@ -68,10 +69,7 @@ class RefusedRedirectTest(unittest.TestCase):
     def assert_redirects_end_on_a_working_page(self, rule_list: bool) -> None:
         with Session() as session, FakeWorkspaceServer() as server:
             if not rule_list:
-                # The engine cannot store a compiled list where a file takes the folder's place.
-                cache = session.cache_dir(IDENTIFIER)
-                cache.mkdir(parents=True, exist_ok=True)
-                (cache / "navigation-rules").write_text("not a folder")
+                without_rule_list(session)
             local = session.home / "local.html"
             local.write_text(LOCAL_PAGE)
             bands = []
