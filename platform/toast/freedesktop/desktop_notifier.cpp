@@ -54,8 +54,8 @@ constexpr std::size_t kMaxOutstanding = 16;
 // A notification with less time left than this is not sent: the server could not answer in time,
 // and the call would stay outstanding after the notification failed.
 constexpr Clock::duration kLeastTimeToSend = std::chrono::seconds(5);
-// Our own bounds replace GDBus's: a call stays outstanding until its answer or the server's
-// departure, so that it is counted for as long as the bus counts it.
+// No GDBus timeout (G_MAXINT), our own bound instead: a call stays outstanding until its answer or
+// the server's departure, so that it is counted for as long as the bus counts it.
 constexpr int kNoCallTimeout = G_MAXINT;
 
 // A server that never reports its notifications closed would otherwise have us keep them all;
@@ -181,8 +181,8 @@ struct DesktopNotifier::Core : std::enable_shared_from_this<Core> {
   Clock::time_point capabilities_deadline;
   std::size_t outstanding = 0;  // Notify calls
   bool unresponsive = false;
-  std::deque<Unsent> unsent;                // in order of their deadlines
-  std::deque<std::shared_ptr<Sent>> sent;   // not yet answered, in order of their deadlines
+  std::deque<Unsent> unsent;               // in order of their deadlines
+  std::deque<std::shared_ptr<Sent>> sent;  // pages not yet answered, in order of their deadlines
   guint timer = 0;
   Clock::time_point timer_due;
   std::list<Kept> kept;  // oldest first
