@@ -93,15 +93,16 @@ class Workspace:
                             f"{session.describe_programs()}"))
 
 
-class NotificationServerWaitsTest(unittest.TestCase):
-    def start_program(self, session: Session, server: FakeWorkspaceServer, *args: str):
-        folder = session.config_dir(IDENTIFIER)
-        folder.mkdir(parents=True, exist_ok=True)
-        (folder / "settings.json").write_text(settings_text(server.origin))
-        proc = session.start([program_path(), *args])
-        wid = session.wait_window(title=WINDOW_TITLE, pid=proc.pid, timeout=WINDOW_TIMEOUT)
-        return proc, wid
+def start_program(session: Session, server: FakeWorkspaceServer, *args: str):
+    folder = session.config_dir(IDENTIFIER)
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / "settings.json").write_text(settings_text(server.origin))
+    proc = session.start([program_path(), *args])
+    wid = session.wait_window(title=WINDOW_TITLE, pid=proc.pid, timeout=WINDOW_TIMEOUT)
+    return proc, wid
 
+
+class NotificationServerWaitsTest(unittest.TestCase):
     def held_while(self, session: Session, workspace: Workspace, daemon: FakeNotificationServer,
                    number: int, action: Any) -> None:
         """Runs `action` while the server holds notification `number`, then answers it: the page
@@ -118,7 +119,7 @@ class NotificationServerWaitsTest(unittest.TestCase):
             host = FakeTrayHost(session).start()
             daemon = FakeNotificationServer(session, hold=True).start()
             workspace = Workspace(server)
-            proc, wid = self.start_program(session, server)
+            proc, wid = start_program(session, server)
             # With a tray host, the close button hides the window instead of ending the program.
             host.wait_registered(WINDOW_TIMEOUT)
 
@@ -151,7 +152,7 @@ class NotificationServerWaitsTest(unittest.TestCase):
         with Session() as session, FakeWorkspaceServer() as server:
             first = FakeNotificationServer(session).start()
             workspace = Workspace(server)
-            proc, _ = self.start_program(session, server)
+            proc, _ = start_program(session, server)
             workspace.run(*[{"notify": f"burst {n}", "body": "<b>"} for n in range(1, 4)])
             workspace.wait_report(session, event="show", id="3")
             workspace.run({"notify": "later", "body": "<b>"})
@@ -173,7 +174,7 @@ class NotificationServerWaitsTest(unittest.TestCase):
         with Session() as session, FakeWorkspaceServer() as server:
             daemon = FakeNotificationServer(session).start()
             workspace = Workspace(server)
-            self.start_program(session, server)
+            start_program(session, server)
             # JSON carries each half alone as an escape, and the page's strings keep it so.
             workspace.run({"notify": "cut \ud83d", "body": "\ude00 and \ud83d\ude00"})
             (shown,) = daemon.wait_notifications(1, timeout=LOAD_TIMEOUT)

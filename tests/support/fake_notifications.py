@@ -10,10 +10,12 @@ It never closes a notification by itself. A test drives it through a second inte
 same object, org.korvana.test.FakeNotifications: InvokeAction(u id, s key) and Close(u id,
 u reason) emit the standard signals. With --plain it does not advertise "body-markup". With
 --hold it answers GetCapabilities but holds every Notify call without an answer, until the test
-gives one with Answer(u id) (a hung server, when it never does).
+gives one with Answer(u id) (a hung server, when it never does). Each lets another take its name
+over; with --replace it takes the name over from a running one, which stays on the bus without
+it, as desktop notification servers started with their own replace option do.
 
-In a test: FakeNotificationServer(session, markup=True, hold=False) starts it as a program of
-the session:
+In a test: FakeNotificationServer(session, markup=True, hold=False, replace=False) starts it as a
+program of the session:
     server.start()                      waits until the name is owned
     server.stop()                       ends it; the name loses its owner
     server.notifications()              the Notify calls so far, as dicts (see above)
@@ -41,7 +43,7 @@ CLOSED_DISMISSED = 2
 DEFAULT_TIMEOUT = 30.0
 
 
-def serve(markup: bool, hold: bool) -> None:
+def serve(markup: bool, hold: bool, replace: bool) -> None:
     import dbus
     import dbus.service
     from dbus.mainloop.glib import DBusGMainLoop
@@ -114,7 +116,8 @@ def serve(markup: bool, hold: bool) -> None:
             self._held.pop(int(notification_id))(dbus.UInt32(notification_id))
 
     server = Server()
-    name = dbus.service.BusName(BUS_NAME, bus, do_not_queue=True)
+    name = dbus.service.BusName(BUS_NAME, bus, allow_replacement=True, replace_existing=replace,
+                                do_not_queue=True)
     emit({"event": "ready"})
     try:
         GLib.MainLoop().run()
@@ -125,12 +128,15 @@ def serve(markup: bool, hold: bool) -> None:
 class FakeNotificationServer(FakeServiceProgram):
     """The fake server as a program of a korvana_e2e Session; see the module docstring."""
 
-    def __init__(self, session: Any, markup: bool = True, hold: bool = False) -> None:
+    def __init__(self, session: Any, markup: bool = True, hold: bool = False,
+                 replace: bool = False) -> None:
         argv = [sys.executable, str(Path(__file__).resolve())]
         if not markup:
             argv.append("--plain")
         if hold:
             argv.append("--hold")
+        if replace:
+            argv.append("--replace")
         super().__init__(session, argv, "the fake notification server")
 
     def notifications(self) -> list[dict[str, Any]]:
@@ -170,8 +176,9 @@ def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--plain", action="store_true", help='do not advertise "body-markup"')
     parser.add_argument("--hold", action="store_true", help="answer no Notify call until told")
+    parser.add_argument("--replace", action="store_true", help="take the name from a running one")
     args = parser.parse_args()
-    serve(markup=not args.plain, hold=args.hold)
+    serve(markup=not args.plain, hold=args.hold, replace=args.replace)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 """The desktop notifier against a notification server that never answers Notify: nothing piles up
-without limit, and every waiting notification ends with an error of its own."""
+without limit, every waiting notification ends with an error of its own, and the server gets no
+further call until it answers one."""
 
 from __future__ import annotations
 
@@ -36,6 +37,26 @@ class DesktopNotifierLimitsTest(unittest.TestCase):
             wait_until(all_ended, ERROR_TIMEOUT,
                        lambda: f"not every notification ended: {probe.lines()[-3:]}")
             self.assertFalse(any(line.startswith("shown ") for line in probe.lines()))
+            probe.quit()
+
+    def test_a_server_that_left_a_call_unanswered_gets_no_other_until_it_answers(self) -> None:
+        with Session() as session:
+            server = FakeNotificationServer(session, hold=True).start()
+            probe = Probe(session)
+            probe.send("show")
+            (late,) = server.wait_notifications(1, timeout=TIMEOUT)
+            probe.wait_line(f"error 1 {NO_ANSWER}")
+            probe.send("show")
+            probe.wait_line(f"error 2 {NO_ANSWER}")
+            self.assertEqual(len(server.notifications()), 1)
+
+            # The late answer still shows the first, which is kept for its clicks.
+            server.answer(late["id"])
+            probe.wait_kept(1)
+            probe.send("show")
+            answered = server.wait_notifications(2, timeout=TIMEOUT)[1]
+            server.answer(answered["id"])
+            probe.wait_line("shown 3")
             probe.quit()
 
 

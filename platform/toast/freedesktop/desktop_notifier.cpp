@@ -47,9 +47,16 @@ constexpr const char* kBusName = "org.freedesktop.DBus";
 constexpr const char* kBusPath = "/org/freedesktop/DBus";
 constexpr const char* kBusInterface = "org.freedesktop.DBus";
 
-// Notify calls sent at one time, the rest waiting their turn: the message bus limits how many
-// calls of one connection may wait for answers, and the connection is the process's shared one.
-constexpr std::size_t kMaxSending = 16;
+// Notify calls to one server without its answer, whether or not their notification has failed
+// meanwhile: the message bus counts each against the process's one shared connection (dbus-daemon
+// refuses more than 128 by default) until the server answers it or leaves the bus.
+constexpr std::size_t kMaxOutstanding = 16;
+// A notification with less time left than this is not sent: the server could not answer in time,
+// and the call would stay outstanding after the notification failed.
+constexpr Clock::duration kLeastTimeToSend = std::chrono::seconds(5);
+// No GDBus timeout (G_MAXINT), our own bound instead: a call stays outstanding until its answer or
+// the server's departure, so that it is counted for as long as the bus counts it.
+constexpr int kNoCallTimeout = G_MAXINT;
 
 // A server that never reports its notifications closed would otherwise have us keep them all;
 // past this many the oldest is let go, and a click on it then does nothing.
@@ -66,9 +73,6 @@ std::string error_text(std::string_view why) {
 std::string error_text(const GError* error) {
   if (error == nullptr) {
     return error_text("the notification server refused it");
-  }
-  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
-    return error_text(kNoAnswerInTime);
   }
   return error_text(error->message);
 }
@@ -121,6 +125,15 @@ CallOutcome finish_call(GObject* connection, GAsyncResult* result) {
   return CallOutcome{std::move(reply), glib::GErrorPtr(raw_error)};
 }
 
+// Whether the server itself answered. The bus answers in its stead (NoReply) when the server
+// leaves the bus without answering, and GDBus with an error of its own when the connection closes.
+bool answered_by_server(const CallOutcome& outcome) {
+  const GError* error = outcome.error.get();
+  return outcome.reply ||
+         (g_dbus_error_is_remote_error(error) &&
+          !g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY));
+}
+
 int milliseconds(Clock::duration span) {
   return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(span).count());
 }
@@ -134,6 +147,14 @@ struct DesktopNotifier::Core : std::enable_shared_from_this<Core> {
     Shown shown;
     Clock::time_point deadline;
   };
+  // A notification sent to a server, until the server answers it or it leaves the bus; its page
+  // may have been answered before that.
+  struct Sent {
+    Shown shown;  // none once answered
+    std::function<void()> on_click;
+    Clock::time_point deadline;
+    std::uint64_t server;
+  };
   struct Kept {
     std::uint32_t id = 0;
     std::function<void()> on_click;
@@ -141,9 +162,7 @@ struct DesktopNotifier::Core : std::enable_shared_from_this<Core> {
   // What an answer from the bus finds again; the core may be gone by then.
   struct NotifyCall {
     std::weak_ptr<Core> core;
-    Shown shown;
-    std::function<void()> on_click;
-    std::uint64_t server;
+    std::shared_ptr<Sent> sent;
   };
   struct CapabilitiesCall {
     std::weak_ptr<Core> core;
@@ -155,12 +174,18 @@ struct DesktopNotifier::Core : std::enable_shared_from_this<Core> {
   std::vector<guint> subscriptions;
   // Counts the servers seen: an answer about an earlier one is not kept.
   std::uint64_t server = 0;
-  std::optional<bool> reads_markup;  // of the current server; none until asked
+  // Of the current server: what it reads (none until asked), its calls without an answer, and
+  // whether one of them has outlived its notification's bound.
+  std::optional<bool> reads_markup;
   bool capabilities_asked = false;
-  std::deque<Unsent> unsent;  // in order of their deadlines
-  guint unsent_timer = 0;
-  std::size_t sending = 0;  // Notify calls without an answer yet
-  std::list<Kept> kept;     // oldest first
+  Clock::time_point capabilities_deadline;
+  std::size_t outstanding = 0;  // Notify calls
+  bool unresponsive = false;
+  std::deque<Unsent> unsent;               // in order of their deadlines
+  std::deque<std::shared_ptr<Sent>> sent;  // pages not yet answered, in order of their deadlines
+  guint timer = 0;
+  Clock::time_point timer_due;
+  std::list<Kept> kept;  // oldest first
   GObjectRef<GCancellable> cancellable = GObjectRef<GCancellable>::adopt(g_cancellable_new());
 
   Core() = default;
@@ -171,14 +196,18 @@ struct DesktopNotifier::Core : std::enable_shared_from_this<Core> {
     for (const guint id : subscriptions) {
       g_dbus_connection_signal_unsubscribe(bus.get(), id);
     }
-    if (unsent_timer != 0) {
-      g_source_remove(unsent_timer);
+    if (timer != 0) {
+      g_source_remove(timer);
     }
   }
 
-  [[nodiscard]] std::size_t waiting() const { return unsent.size() + sending; }
+  [[nodiscard]] std::size_t waiting() const { return unsent.size() + sent.size(); }
 
   void add(Toast toast, Shown shown) {
+    if (unresponsive) {
+      shown(std::unexpected(error_text(kNoAnswerInTime)));
+      return;
+    }
     if (waiting() >= kMaxWaiting) {
       shown(std::unexpected(error_text(kTooManyWaiting)));
       return;
@@ -188,47 +217,69 @@ struct DesktopNotifier::Core : std::enable_shared_from_this<Core> {
   }
 
   // Takes the unsent notifications one step further: the bus first, then the capabilities,
-  // then the server.
-  void advance() {
-    if (!bus) {
+  // then the server. `markup` is what the server reads, when known.
+  void advance() { advance(reads_markup); }
+  void advance(std::optional<bool> markup) {
+    if (unresponsive) {
+      fail_unsent(kAll, error_text(kNoAnswerInTime));
+    } else if (!bus) {
       ask_for_bus();
-    } else if (!reads_markup) {
+    } else if (!markup) {
       ask_capabilities();
     } else {
-      send_unsent(*reads_markup);
+      send_unsent(*markup);
     }
     arm_timer();
   }
 
-  void fail_unsent(const std::string& why) {
-    while (!unsent.empty()) {
+  // Fails the unsent notifications from the oldest on, while `fails` holds.
+  static constexpr auto kAll = [](const Unsent&) { return true; };
+  template <class Fails>
+  void fail_unsent(Fails fails, const std::string& why) {
+    while (!unsent.empty() && fails(unsent.front())) {
       Shown shown = std::move(unsent.front().shown);
       unsent.pop_front();
       shown(std::unexpected(why));
     }
   }
 
+  [[nodiscard]] static bool too_late_to_send(const Unsent& notification, Clock::time_point now) {
+    return notification.deadline - now < kLeastTimeToSend;
+  }
+
   void send_unsent(bool markup) {
-    while (!unsent.empty() && sending < kMaxSending) {
+    while (!unsent.empty() && outstanding < kMaxOutstanding) {
       Unsent next = std::move(unsent.front());
       unsent.pop_front();
-      const auto left = next.deadline - Clock::now();
-      if (left <= Clock::duration::zero()) {
+      if (too_late_to_send(next, Clock::now())) {
         next.shown(std::unexpected(error_text(kNoAnswerInTime)));
         continue;
       }
-      send(std::move(next), markup, milliseconds(left));
+      send(std::move(next), markup);
     }
   }
 
-  void send(Unsent notification, bool markup, int timeout_ms) {
+  void send(Unsent notification, bool markup) {
     GVariant* parameters = notify_parameters(notification.toast, markup);
-    ++sending;
+    auto call = std::make_shared<Sent>(Sent{std::move(notification.shown),
+                                            std::move(notification.toast.on_click),
+                                            notification.deadline, server});
+    sent.push_back(call);
+    ++outstanding;
     g_dbus_connection_call(bus.get(), kServerName, kServerPath, kServerInterface, "Notify",
-                           parameters, G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, timeout_ms,
-                           cancellable.get(), &notify_done_cb,
-                           new NotifyCall{weak_from_this(), std::move(notification.shown),
-                                          std::move(notification.toast.on_click), server});
+                           parameters, G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
+                           kNoCallTimeout, cancellable.get(), &notify_done_cb,
+                           new NotifyCall{weak_from_this(), std::move(call)});
+  }
+
+  // Gives the page of a sent notification its answer, unless it has one.
+  void answer(const std::shared_ptr<Sent>& call, const Result<void>& result) {
+    if (!call->shown) {
+      return;
+    }
+    const Shown shown = std::exchange(call->shown, nullptr);
+    std::erase(sent, call);
+    shown(result);
   }
 
   void ask_for_bus() {
@@ -245,7 +296,7 @@ struct DesktopNotifier::Core : std::enable_shared_from_this<Core> {
 
   void bus_ready(GObjectRef<GDBusConnection> connection, const GError* error) {
     if (!connection) {
-      fail_unsent(error_text(error));  // a later notification asks again
+      fail_unsent(kAll, error_text(error));  // a later notification asks again
       arm_timer();
       return;
     }
@@ -259,35 +310,61 @@ struct DesktopNotifier::Core : std::enable_shared_from_this<Core> {
       return;
     }
     capabilities_asked = true;
+    capabilities_deadline = Clock::now() + kReplyTimeout;
     g_dbus_connection_call(bus.get(), kServerName, kServerPath, kServerInterface,
                            "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"),
-                           G_DBUS_CALL_FLAGS_NONE, milliseconds(kReplyTimeout), cancellable.get(),
+                           G_DBUS_CALL_FLAGS_NONE, kNoCallTimeout, cancellable.get(),
                            &capabilities_cb, new CapabilitiesCall{weak_from_this(), server});
   }
 
-  // The unsent notifications' own bound, for as long as the bus, the capabilities or the calls
-  // before them keep them.
-  void arm_timer() {
-    if (unsent.empty()) {
-      if (unsent_timer != 0) {
-        g_source_remove(std::exchange(unsent_timer, 0));
-      }
-      return;
+  // The earliest moment something is due: a notification that can no longer be sent, a sent one
+  // past its bound, or a capabilities call past its own.
+  [[nodiscard]] std::optional<Clock::time_point> next_due() const {
+    std::optional<Clock::time_point> due;
+    const auto consider = [&due](Clock::time_point at) {
+      due = due ? std::min(*due, at) : at;
+    };
+    if (!unsent.empty()) {
+      consider(unsent.front().deadline - kLeastTimeToSend);
     }
-    if (unsent_timer != 0) {
-      return;
+    if (!sent.empty()) {
+      consider(sent.front()->deadline);
     }
-    const auto left = std::max(unsent.front().deadline - Clock::now(), Clock::duration::zero());
-    unsent_timer = g_timeout_add(static_cast<guint>(milliseconds(left)), &unsent_timer_cb, this);
+    if (capabilities_asked && !unresponsive) {
+      consider(capabilities_deadline);
+    }
+    return due;
   }
 
-  void expire_unsent() {
-    const auto now = Clock::now();
-    while (!unsent.empty() && unsent.front().deadline <= now) {
-      Shown shown = std::move(unsent.front().shown);
-      unsent.pop_front();
-      shown(std::unexpected(error_text(kNoAnswerInTime)));
+  void arm_timer() {
+    const std::optional<Clock::time_point> due = next_due();
+    if (timer != 0 && (!due || *due < timer_due)) {
+      g_source_remove(std::exchange(timer, 0));
     }
+    if (timer != 0 || !due) {
+      return;
+    }
+    timer_due = *due;
+    const auto left = std::max(*due - Clock::now(), Clock::duration::zero());
+    timer = g_timeout_add(static_cast<guint>(milliseconds(left)), &timer_cb, this);
+  }
+
+  // A call past its notification's bound makes its server unresponsive: what waits for it and
+  // what comes until it answers fails at once.
+  void expire() {
+    const auto now = Clock::now();
+    if (capabilities_asked && capabilities_deadline <= now) {
+      unresponsive = true;
+    }
+    while (!sent.empty() && sent.front()->deadline <= now) {
+      const std::shared_ptr<Sent> call = sent.front();
+      unresponsive = unresponsive || call->server == server;
+      answer(call, std::unexpected(error_text(kNoAnswerInTime)));
+    }
+    const auto fails = [this, now](const Unsent& next) {
+      return unresponsive || too_late_to_send(next, now);
+    };
+    fail_unsent(fails, error_text(kNoAnswerInTime));
   }
 
   void keep(std::uint32_t id, std::function<void()> on_click) {
@@ -318,23 +395,16 @@ struct DesktopNotifier::Core : std::enable_shared_from_this<Core> {
       const std::unique_ptr<CapabilitiesCall> call(static_cast<CapabilitiesCall*>(data));
       const CallOutcome outcome = finish_call(source, result);
       const std::shared_ptr<Core> core = call->core.lock();
-      if (!core) {
-        return;
+      if (!core || call->server != core->server) {
+        return;  // what an earlier server reads says nothing of the current one
       }
       core->capabilities_asked = false;
-      if (call->server != core->server) {
-        // The server changed meanwhile: what the old one reads says nothing of the new one.
-        core->advance();
-        return;
-      }
+      core->unresponsive = core->unresponsive && !answered_by_server(outcome);
       // A server that cannot say what it reads gets plain text, and is asked again next time.
-      bool markup = false;
       if (outcome.reply) {
-        markup = lists_markup(outcome.reply.get());
-        core->reads_markup = markup;
+        core->reads_markup = lists_markup(outcome.reply.get());
       }
-      core->send_unsent(markup);
-      core->arm_timer();
+      core->advance(core->reads_markup.value_or(false));
     });
   }
 
@@ -346,24 +416,29 @@ struct DesktopNotifier::Core : std::enable_shared_from_this<Core> {
       if (!core) {
         return;
       }
-      --core->sending;
+      // Calls to a server replaced meanwhile are no longer counted, and its ids would name
+      // another's notification.
+      const bool current = call->sent->server == core->server;
+      if (current) {
+        --core->outstanding;
+        core->unresponsive = core->unresponsive && !answered_by_server(outcome);
+      }
       if (outcome.reply) {
         guint32 id = 0;
         g_variant_get(outcome.reply.get(), "(u)", &id);
-        // A server replaced meanwhile numbers afresh: its ids would name another's notification.
-        if (call->server == core->server) {
-          core->keep(id, std::move(call->on_click));
+        if (current) {
+          core->keep(id, std::move(call->sent->on_click));
         }
-        call->shown({});
+        core->answer(call->sent, {});
       } else {
-        call->shown(std::unexpected(error_text(outcome.error.get())));
+        core->answer(call->sent, std::unexpected(error_text(outcome.error.get())));
       }
       core->advance();
     });
   }
 
-  // A server that goes away takes its notifications with it; the next one is asked anew what it
-  // reads, and numbers its notifications afresh.
+  // A server that goes away takes its notifications and its calls with it; the next one is
+  // asked anew what it reads, and numbers its notifications afresh.
   static void owner_changed_cb(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                                const gchar*, GVariant* parameters, gpointer data) noexcept {
     gtk::guard_callback("a notification server's change", [&] {
@@ -375,9 +450,14 @@ struct DesktopNotifier::Core : std::enable_shared_from_this<Core> {
       if (old_owner[0] == '\0') {
         return;  // a first owner: what was asked meanwhile was asked of it
       }
+      const std::shared_ptr<Core> keep_alive = self.shared_from_this();
       ++self.server;
       self.reads_markup.reset();
+      self.capabilities_asked = false;
+      self.outstanding = 0;
+      self.unresponsive = false;
       self.kept.clear();
+      self.advance();
     });
   }
 
@@ -420,11 +500,12 @@ struct DesktopNotifier::Core : std::enable_shared_from_this<Core> {
     });
   }
 
-  static gboolean unsent_timer_cb(gpointer data) noexcept {
+  static gboolean timer_cb(gpointer data) noexcept {
     return gtk::guard_callback("a notification's time limit", [&] {
       auto& self = *static_cast<Core*>(data);
-      self.unsent_timer = 0;
-      self.expire_unsent();
+      const std::shared_ptr<Core> keep_alive = self.shared_from_this();
+      self.timer = 0;
+      self.expire();
       self.arm_timer();
       return G_SOURCE_REMOVE;
     });

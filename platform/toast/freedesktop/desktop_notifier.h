@@ -28,9 +28,11 @@ class DesktopNotifier {
 
   // Sends `toast` with a "default" action, the click; `shown` gets the server's answer (or why
   // there is none: no bus, no server, no answer in time, too many waiting), at once when the
-  // notification is refused before it is sent. The click handler is kept until the server
-  // reports the notification closed or the server goes away. Signals of a server that answered
-  // are the only road to a click. The capabilities are asked once per server.
+  // notification is refused before it is sent. A server that has left a call unanswered past
+  // kReplyTimeout gets no other until it answers one or another server takes its place;
+  // meanwhile every notification fails at once. The click handler is kept until the server reports the
+  // notification closed or the server goes away. Signals of a server that answered are the only
+  // road to a click. The capabilities are asked once per server.
   void show(Toast toast, Shown shown);
 
   // How many shown notifications are kept for their clicks.
