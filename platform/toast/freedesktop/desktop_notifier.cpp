@@ -18,6 +18,7 @@
 
 #include "platform/dbus/session_bus.h"
 #include "platform/glib/owned.h"
+#include "platform/glib/timeout.h"
 #include "platform/gtk/callback_guard.h"
 #include "platform/toast/toast_text.h"
 
@@ -134,10 +135,6 @@ bool answered_by_server(const CallOutcome& outcome) {
           !g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY));
 }
 
-int milliseconds(Clock::duration span) {
-  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(span).count());
-}
-
 }  // namespace
 
 struct DesktopNotifier::Core : std::enable_shared_from_this<Core> {
@@ -183,7 +180,7 @@ struct DesktopNotifier::Core : std::enable_shared_from_this<Core> {
   bool unresponsive = false;
   std::deque<Unsent> unsent;               // in order of their deadlines
   std::deque<std::shared_ptr<Sent>> sent;  // pages not yet answered, in order of their deadlines
-  guint timer = 0;
+  glib::Timeout timer;
   Clock::time_point timer_due;
   std::list<Kept> kept;  // oldest first
   GObjectRef<GCancellable> cancellable = GObjectRef<GCancellable>::adopt(g_cancellable_new());
@@ -195,9 +192,6 @@ struct DesktopNotifier::Core : std::enable_shared_from_this<Core> {
     g_cancellable_cancel(cancellable.get());
     for (const guint id : subscriptions) {
       g_dbus_connection_signal_unsubscribe(bus.get(), id);
-    }
-    if (timer != 0) {
-      g_source_remove(timer);
     }
   }
 
@@ -338,15 +332,15 @@ struct DesktopNotifier::Core : std::enable_shared_from_this<Core> {
 
   void arm_timer() {
     const std::optional<Clock::time_point> due = next_due();
-    if (timer != 0 && (!due || *due < timer_due)) {
-      g_source_remove(std::exchange(timer, 0));
+    if (timer.running() && (!due || *due < timer_due)) {
+      timer.stop();
     }
-    if (timer != 0 || !due) {
+    if (timer.running() || !due) {
       return;
     }
     timer_due = *due;
     const auto left = std::max(*due - Clock::now(), Clock::duration::zero());
-    timer = g_timeout_add(static_cast<guint>(milliseconds(left)), &timer_cb, this);
+    timer.start(std::chrono::ceil<std::chrono::milliseconds>(left), &timer_cb, this);
   }
 
   // A call past its notification's bound makes its server unresponsive: what waits for it and
@@ -504,7 +498,7 @@ struct DesktopNotifier::Core : std::enable_shared_from_this<Core> {
     return gtk::guard_callback("a notification's time limit", [&] {
       auto& self = *static_cast<Core*>(data);
       const std::shared_ptr<Core> keep_alive = self.shared_from_this();
-      self.timer = 0;
+      self.timer.fired();
       self.expire();
       self.arm_timer();
       return G_SOURCE_REMOVE;
