@@ -30,10 +30,14 @@ void ready_to_show_cb(WebKitWebView* view, gpointer data) noexcept {
 void close_cb(WebKitWebView* view, gpointer) noexcept {
   guard_callback("a page's close request", [&] {
     GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
-    if (GTK_IS_WINDOW(toplevel)) {
-      // As the close button: the host sees the close request, from an idle of GTK's own.
-      gtk_window_close(GTK_WINDOW(toplevel));
+    if (!GTK_IS_WINDOW(toplevel)) {
+      return;
     }
+    // Once only: each gtk_window_close queues an idle of its own, and one queued after the
+    // window is gone would reach it freed. The engine asks again for every window.close().
+    g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(&close_cb), nullptr);
+    // As the close button: the host sees the close request, from an idle of GTK's own.
+    gtk_window_close(GTK_WINDOW(toplevel));
   });
 }
 

@@ -221,7 +221,7 @@ TAKEOVER_FRAME = """<!doctype html>
 """
 
 # "main" asks to be closed by script, then opens a popup that closes itself on a click, as a
-# sign-in popup does when it is done.
+# sign-in popup does when it is done (twice over, as a page and a library of it may).
 CLOSING_PAGE = """<!doctype html>
 <meta charset="utf-8">
 <title>Workspace</title>
@@ -245,7 +245,7 @@ SELF_CLOSING_POPUP = """<!doctype html>
 <meta charset="utf-8">
 <title>Signed in</title>
 <style>html, body, button { margin: 0; width: 100%; height: 100%; }</style>
-<button onclick="window.close()">done</button>
+<button onclick="window.close(); window.close()">done</button>
 """
 
 POPUP_PAGE = """<!doctype html>
