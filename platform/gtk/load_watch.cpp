@@ -142,6 +142,11 @@ gboolean load_failed_cb(WebKitWebView*, WebKitLoadEvent, const gchar* failing_ur
   });
 }
 
+// A failure on its way keeps the view past its destruction: its time limit ends with it.
+void destroy_cb(WebKitWebView*, gpointer data) noexcept {
+  static_cast<WatchState*>(data)->commit_timer.stop();
+}
+
 void free_state(gpointer data) noexcept { delete static_cast<WatchState*>(data); }
 
 }  // namespace
@@ -151,6 +156,7 @@ void watch_loads(WebKitWebView* view, LoadWatch watch) {
   g_object_set_data_full(G_OBJECT(view), kStateKey, state, &free_state);
   g_signal_connect(view, "load-changed", G_CALLBACK(&load_changed_cb), state);
   g_signal_connect(view, "load-failed", G_CALLBACK(&load_failed_cb), state);
+  g_signal_connect(view, "destroy", G_CALLBACK(&destroy_cb), state);
   if (state->watch.commit_limit) {
     g_signal_connect(view, "resource-load-started", G_CALLBACK(&resource_load_started_cb),
                      nullptr);

@@ -110,6 +110,11 @@ void title_changed_cb(WebKitWebView* view, GParamSpec*, gpointer data) noexcept 
   });
 }
 
+// A task still under way can keep the view past its destruction: nothing is asked of it then.
+void destroy_cb(WebKitWebView*, gpointer data) noexcept {
+  static_cast<WatchState*>(data)->hold_bound.stop();
+}
+
 void free_state(gpointer data) noexcept { delete static_cast<WatchState*>(data); }
 
 }  // namespace
@@ -119,6 +124,7 @@ void watch_titles(WebKitWebView* view, std::function<void(const std::string& tit
   g_object_set_data_full(G_OBJECT(view), kStateKey, state, &free_state);
   g_signal_connect(view, "load-changed", G_CALLBACK(&load_changed_cb), state);
   g_signal_connect(view, "notify::title", G_CALLBACK(&title_changed_cb), state);
+  g_signal_connect(view, "destroy", G_CALLBACK(&destroy_cb), state);
 }
 
 }  // namespace platform::gtk
