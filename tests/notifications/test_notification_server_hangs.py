@@ -47,8 +47,10 @@ class NotificationServerHangsTest(unittest.TestCase):
             session.wait_title(wid, "Polling", timeout=LOAD_TIMEOUT)
 
             self.burst_fails(workspace, hung, 1)
+            calls = len(hung.notifications())
             # Until the server answers, new notifications fail at once, without a call.
             self.burst_fails(workspace, hung, BURST + 1)
+            self.assertEqual(len(hung.notifications()), calls)
 
             answering = FakeNotificationServer(session, replace=True).start()
             # The tray asks the watcher whether a host is there through the same connection,

@@ -10,7 +10,8 @@ It never closes a notification by itself. A test drives it through a second inte
 same object, org.korvana.test.FakeNotifications: InvokeAction(u id, s key) and Close(u id,
 u reason) emit the standard signals. With --plain it does not advertise "body-markup". With
 --hold it answers GetCapabilities but holds every Notify call without an answer, until the test
-gives one with Answer(u id) (a hung server, when it never does). Each lets another take its name
+gives one with Answer(u id) (a hung server, when it never does), or ends it with EndUnanswered(u id)
+as a bus with a reply timeout ends a call that waited too long. Each lets another take its name
 over; with --replace it takes the name over from a running one, which stays on the bus without
 it, as desktop notification servers started with their own replace option do.
 
@@ -23,6 +24,7 @@ program of the session:
     server.capability_requests()        how many GetCapabilities calls came
     server.invoke_action(id, key="default"), server.close(id, reason=2)
     server.answer(id)                   answers the held Notify call of that notification
+    server.end_unanswered(id)           ends it with the bus's NoReply error instead
 """
 
 from __future__ import annotations
@@ -41,6 +43,7 @@ INTERFACE = "org.freedesktop.Notifications"
 CONTROL_INTERFACE = "org.korvana.test.FakeNotifications"
 CLOSED_DISMISSED = 2
 DEFAULT_TIMEOUT = 30.0
+NO_REPLY = "org.freedesktop.DBus.Error.NoReply"
 
 
 def serve(markup: bool, hold: bool, replace: bool) -> None:
@@ -67,9 +70,9 @@ def serve(markup: bool, hold: bool, replace: bool) -> None:
             return caps
 
         @dbus.service.method(INTERFACE, in_signature="susssasa{sv}i", out_signature="u",
-                             async_callbacks=("reply", "_error"))
+                             async_callbacks=("reply", "error"))
         def Notify(self, app_name, replaces_id, app_icon, summary, body, actions, hints,  # noqa: N802
-                   expire_timeout, reply, _error):
+                   expire_timeout, reply, error):
             arrived = time.time()
             if replaces_id:
                 notification_id = int(replaces_id)
@@ -83,7 +86,7 @@ def serve(markup: bool, hold: bool, replace: bool) -> None:
                    "hints": {str(k): str(v) for k, v in hints.items()},
                    "expire_timeout": int(expire_timeout), "time": arrived})
             if hold:
-                self._held[notification_id] = reply
+                self._held[notification_id] = (reply, error)
             else:
                 reply(dbus.UInt32(notification_id))
 
@@ -113,7 +116,13 @@ def serve(markup: bool, hold: bool, replace: bool) -> None:
 
         @dbus.service.method(CONTROL_INTERFACE, in_signature="u", out_signature="")
         def Answer(self, notification_id):  # noqa: N802
-            self._held.pop(int(notification_id))(dbus.UInt32(notification_id))
+            reply, _ = self._held.pop(int(notification_id))
+            reply(dbus.UInt32(notification_id))
+
+        @dbus.service.method(CONTROL_INTERFACE, in_signature="u", out_signature="")
+        def EndUnanswered(self, notification_id):  # noqa: N802
+            _, error = self._held.pop(int(notification_id))
+            error(dbus.exceptions.DBusException("no reply within the bus's time", name=NO_REPLY))
 
     server = Server()
     name = dbus.service.BusName(BUS_NAME, bus, allow_replacement=True, replace_existing=replace,
@@ -170,6 +179,9 @@ class FakeNotificationServer(FakeServiceProgram):
 
     def answer(self, notification_id: int) -> None:
         self._control().Answer(notification_id)
+
+    def end_unanswered(self, notification_id: int) -> None:
+        self._control().EndUnanswered(notification_id)
 
 
 def main() -> None:

@@ -59,6 +59,32 @@ class DesktopNotifierLimitsTest(unittest.TestCase):
             probe.wait_line("shown 3")
             probe.quit()
 
+    def test_a_server_whose_calls_the_bus_ended_is_tried_again(self) -> None:
+        with Session() as session:
+            server = FakeNotificationServer(session, hold=True).start()
+            probe = Probe(session)
+            probe.send("show")
+            (late,) = server.wait_notifications(1, timeout=TIMEOUT)
+            probe.wait_line(f"error 1 {NO_ANSWER}")
+            probe.send("show")
+            probe.wait_line(f"error 2 {NO_ANSWER}")
+
+            # As a bus with a reply timeout ends a call: nothing is left that could answer. Its
+            # end reaches the notifier in its time; until then a notification fails at once.
+            server.end_unanswered(late["id"])
+
+            def sent_again() -> bool:
+                if len(server.notifications()) >= 2:
+                    return True
+                probe.send("show")
+                return False
+
+            wait_until(sent_again, TIMEOUT, lambda: f"no call came: {probe.lines()[-3:]}")
+            server.answer(server.notifications()[1]["id"])
+            wait_until(lambda: any(line.startswith("shown ") for line in probe.lines()), TIMEOUT,
+                       lambda: f"nothing shown: {probe.lines()[-3:]}")
+            probe.quit()
+
 
 if __name__ == "__main__":
     unittest.main()

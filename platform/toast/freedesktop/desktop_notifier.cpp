@@ -361,6 +361,15 @@ struct DesktopNotifier::Core : std::enable_shared_from_this<Core> {
     fail_unsent(fails, error_text(kNoAnswerInTime));
   }
 
+  // A call to the current server has ended. A server that answered it is responsive again; so is
+  // one with nothing left in flight, whose calls the bus ended for it (a bus with a reply timeout
+  // of its own): nothing else could ever clear it, and it is tried again within the same bounds.
+  void call_ended(const CallOutcome& outcome) {
+    if (answered_by_server(outcome) || (outstanding == 0 && !capabilities_asked)) {
+      unresponsive = false;
+    }
+  }
+
   void keep(std::uint32_t id, std::function<void()> on_click) {
     kept.push_back(Kept{id, std::move(on_click)});
     if (kept.size() > kKeptLimit) {
@@ -393,7 +402,7 @@ struct DesktopNotifier::Core : std::enable_shared_from_this<Core> {
         return;  // what an earlier server reads says nothing of the current one
       }
       core->capabilities_asked = false;
-      core->unresponsive = core->unresponsive && !answered_by_server(outcome);
+      core->call_ended(outcome);
       // A server that cannot say what it reads gets plain text, and is asked again next time.
       if (outcome.reply) {
         core->reads_markup = lists_markup(outcome.reply.get());
@@ -415,7 +424,7 @@ struct DesktopNotifier::Core : std::enable_shared_from_this<Core> {
       const bool current = call->sent->server == core->server;
       if (current) {
         --core->outstanding;
-        core->unresponsive = core->unresponsive && !answered_by_server(outcome);
+        core->call_ended(outcome);
       }
       if (outcome.reply) {
         guint32 id = 0;
