@@ -39,16 +39,22 @@ class DesktopNotifierLimitsTest(unittest.TestCase):
             self.assertFalse(any(line.startswith("shown ") for line in probe.lines()))
             probe.quit()
 
+    def left_unanswered(self, session: Session):
+        """A held server, a probe, and the held call of the probe's first notification, which
+        has failed in time; a second one has failed at once, without a call."""
+        server = FakeNotificationServer(session, hold=True).start()
+        probe = Probe(session)
+        probe.send("show")
+        (late,) = server.wait_notifications(1, timeout=TIMEOUT)
+        probe.wait_line(f"error 1 {NO_ANSWER}")
+        probe.send("show")
+        probe.wait_line(f"error 2 {NO_ANSWER}")
+        self.assertEqual(len(server.notifications()), 1)
+        return server, probe, late
+
     def test_a_server_that_left_a_call_unanswered_gets_no_other_until_it_answers(self) -> None:
         with Session() as session:
-            server = FakeNotificationServer(session, hold=True).start()
-            probe = Probe(session)
-            probe.send("show")
-            (late,) = server.wait_notifications(1, timeout=TIMEOUT)
-            probe.wait_line(f"error 1 {NO_ANSWER}")
-            probe.send("show")
-            probe.wait_line(f"error 2 {NO_ANSWER}")
-            self.assertEqual(len(server.notifications()), 1)
+            server, probe, late = self.left_unanswered(session)
 
             # The late answer still shows the first, which is kept for its clicks.
             server.answer(late["id"])
@@ -61,13 +67,7 @@ class DesktopNotifierLimitsTest(unittest.TestCase):
 
     def test_a_server_whose_calls_the_bus_ended_is_tried_again(self) -> None:
         with Session() as session:
-            server = FakeNotificationServer(session, hold=True).start()
-            probe = Probe(session)
-            probe.send("show")
-            (late,) = server.wait_notifications(1, timeout=TIMEOUT)
-            probe.wait_line(f"error 1 {NO_ANSWER}")
-            probe.send("show")
-            probe.wait_line(f"error 2 {NO_ANSWER}")
+            server, probe, late = self.left_unanswered(session)
 
             # As a bus with a reply timeout ends a call: nothing is left that could answer. Its
             # end reaches the notifier in its time; until then a notification fails at once.
