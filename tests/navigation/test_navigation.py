@@ -389,7 +389,8 @@ class NavigationTest(unittest.TestCase):
 
     def test_without_a_rule_list_top_level_exits_are_still_handed_over(self) -> None:
         # Without the list a move to another site is told from a frame's only when its request
-        # starts, so that request leaves; it is still stopped, handed over, and the page stays.
+        # starts, so that request may leave before it is stopped (or not: the two race); it is
+        # still handed over, and the page stays.
         with Session() as session, FakeWorkspaceServer() as server, \
                 FakeWorkspaceServer() as other:
             without_rule_list(session)
@@ -398,7 +399,9 @@ class NavigationTest(unittest.TestCase):
                 (f'<a href="{other.url("/by-link")}">link</a>', other.url("/by-link")),
                 (script_exit(other.url("/by-script")), other.url("/by-script")),
             ], other_receives_nothing=False)
-            self.assertEqual([r.path for r in other.requests], ["/by-link", "/by-script"])
+            reached = [r.path for r in other.requests]
+            self.assertEqual(len(reached), len(set(reached)), reached)
+            self.assertLessEqual(set(reached), {"/by-link", "/by-script"})
             self.assertIn("the navigation rules could not be compiled", session.stderr(proc))
 
     def assert_frames_navigate_freely(self, session: Session) -> None:
