@@ -13,9 +13,11 @@ namespace korvana {
 
 namespace {
 
-// In-app whatever the rest of the URL says.
-constexpr std::array<std::string_view, 2> kAlwaysInAppSchemes = {"about", platform::kAssetScheme};
+constexpr std::string_view kAboutScheme = "about";
 constexpr std::string_view kBlobScheme = "blob";
+// In-app whatever the rest of the URL says.
+constexpr std::array<std::string_view, 2> kAlwaysInAppSchemes = {kAboutScheme,
+                                                                 platform::kAssetScheme};
 
 bool is_always_in_app(const std::string& scheme) {
   for (const std::string_view in_app : kAlwaysInAppSchemes) {
@@ -91,12 +93,11 @@ std::optional<std::string> extra_host_pattern(const std::optional<std::string>& 
 }  // namespace
 
 std::vector<std::string> in_app_url_patterns(const std::optional<Workspace>& workspace) {
-  std::vector<std::string> patterns;
-  for (const std::string_view scheme : kAlwaysInAppSchemes) {
-    patterns.push_back("^" + literal(scheme) + ":");
-  }
-  patterns.push_back("^http://" + std::string(kUserInfo) + literal(platform::kAssetHost) +
-                     "(:[0-9]+)?/");
+  // First the origins a blob may belong to: the local pages and the workspace's.
+  std::vector<std::string> patterns = {
+      "^" + literal(platform::kAssetScheme) + ":",
+      "^http://" + std::string(kUserInfo) + literal(platform::kAssetHost) + "(:[0-9]+)?/",
+  };
   if (workspace) {
     for (auto pattern :
          {origin_pattern(workspace->origin), extra_host_pattern(workspace->authHost),
@@ -106,13 +107,12 @@ std::vector<std::string> in_app_url_patterns(const std::optional<Workspace>& wor
       }
     }
   }
-  // A blob of each in-app origin but "about": the same pattern after "blob:".
-  const std::size_t without_blobs = patterns.size();
-  for (std::size_t i = 0; i < without_blobs; ++i) {
-    if (!patterns[i].starts_with("^about:")) {
-      patterns.push_back("^" + literal(kBlobScheme) + ":" + patterns[i].substr(1));
-    }
+  // A blob of each: the same pattern after "blob:".
+  const std::size_t origins = patterns.size();
+  for (std::size_t i = 0; i < origins; ++i) {
+    patterns.push_back("^" + literal(kBlobScheme) + ":" + patterns[i].substr(1));
   }
+  patterns.push_back("^" + literal(kAboutScheme) + ":");
   return patterns;
 }
 
@@ -131,14 +131,11 @@ namespace {
 // A frame of another site makes blobs of its own origin, so only blobs of an in-app origin are
 // in-app. The inner URL must be written as the parser writes it, as every blob URL the engine
 // makes is, so that a text matcher of the serialised URL can agree.
-std::optional<platform::url::Url> blob_inner_url(const platform::url::Url& url) {
-  if (url.scheme() != kBlobScheme) {
-    return std::nullopt;
-  }
-  const std::string path = url.pathname();
+std::optional<platform::url::Url> blob_inner_url(const platform::url::Url& blob) {
+  const std::string path = blob.pathname();
   auto inner = platform::url::Url::parse(path);
   if (!inner || inner->href() != path || inner->scheme() == kBlobScheme ||
-      inner->scheme() == "about") {
+      inner->scheme() == kAboutScheme) {
     return std::nullopt;
   }
   return std::move(*inner);
