@@ -1,8 +1,8 @@
 """One copy per user, end to end: a second start hands its command line to the running copy and
 ends with 0 before it touches the display; its link reaches the launcher page or the workspace;
 twenty starts at once leave one copy that heard every other; a copy killed outright never blocks
-the next start; whatever stands at the lock's or the socket's
-path, or in XDG_RUNTIME_DIR, still leaves one copy; a command line of 5 MiB is handed over whole."""
+the next start; whatever stands at the lock's or the socket's path, or in XDG_RUNTIME_DIR, still
+leaves one copy; a command line of 5 MiB is handed over whole."""
 
 from __future__ import annotations
 
